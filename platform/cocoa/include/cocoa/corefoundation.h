@@ -1,0 +1,62 @@
+// corefoundation.h: the Core Foundation interface under its own C names. CF objects are Cocoa
+// objects (toll-free): a CFStringRef is an NSString, CFRetain and CFRelease count the same
+// references as retain and release.
+#ifndef COCOA_COREFOUNDATION_H
+#define COCOA_COREFOUNDATION_H
+
+#include <cstdint>
+
+#include "cocoa/objc.h"
+
+extern "C" {
+
+using CFTypeRef = const void *;
+using CFIndex = long;
+using CFTypeID = unsigned long;
+using CFHashCode = unsigned long;
+using Boolean = unsigned char;
+using CFStringEncoding = uint32_t;
+using UniChar = uint16_t;
+struct __CFString;
+struct __CFAllocator;
+using CFStringRef = const __CFString *;
+using CFMutableStringRef = __CFString *;
+using CFAllocatorRef = const __CFAllocator *;
+
+extern const CFAllocatorRef kCFAllocatorDefault;
+
+CFTypeRef CFRetain(CFTypeRef cf);
+void CFRelease(CFTypeRef cf);
+CFIndex CFGetRetainCount(CFTypeRef cf);
+CFTypeID CFGetTypeID(CFTypeRef cf);
+CFTypeID CFStringGetTypeID(void);
+
+// A constant string that is never freed; what CFSTR("...") expands to.
+CFStringRef __CFStringMakeConstantString(const char *cStr);
+#define CFSTR(s) __CFStringMakeConstantString("" s "")
+
+enum : CFStringEncoding {
+  kCFStringEncodingMacRoman = 0,
+  kCFStringEncodingWindowsLatin1 = 0x0500,
+  kCFStringEncodingISOLatin1 = 0x0201,
+  kCFStringEncodingASCII = 0x0600,
+  kCFStringEncodingUTF8 = 0x08000100,
+  kCFStringEncodingUnicode = 0x0100,
+  kCFStringEncodingUTF16 = 0x0100,
+  kCFStringEncodingUTF16BE = 0x10000100,
+  kCFStringEncodingUTF16LE = 0x14000100,
+  kCFStringEncodingUTF32 = 0x0c000100,
+  kCFStringEncodingUTF32BE = 0x18000100,
+  kCFStringEncodingUTF32LE = 0x1c000100,
+  kCFStringEncodingInvalidId = 0xffffffffU,
+};
+
+CFStringRef CFStringCreateWithCString(CFAllocatorRef alloc, const char *cStr,
+                                      CFStringEncoding encoding);
+CFIndex CFStringGetLength(CFStringRef str);
+Boolean CFStringGetCString(CFStringRef str, char *buffer, CFIndex bufferSize,
+                           CFStringEncoding encoding);
+
+}  // extern "C"
+
+#endif  // COCOA_COREFOUNDATION_H
