@@ -8,12 +8,16 @@
 #define XHOST_HOST_H
 
 #include <cstdint>
+#include <map>
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "rb_abi.h"
+#include "xhost/calls.h"
+#include "xhost/handles.h"
 
 namespace xhost {
 
@@ -38,6 +42,34 @@ struct LoadedPlugin {
   std::vector<REALclassDefinition *> classes;   // in registration order
   std::vector<REALmoduleDefinition *> modules;  // in registration order
   std::vector<REALmethodDefinition *> globalMethods;  // single registrations, in order
+  // Class names this plugin registered that an earlier registration already held: the earlier
+  // class answers for the name (REALnewInstance, lookups); these records still get their
+  // forSystemUse written.
+  std::vector<std::string> duplicateClasses;
+};
+
+// Test code's implementation of one event of a plugin class: the function the plugin obtains
+// through REALGetEventInstance. Its C signature is the event's: R e(REALobject self, args...).
+struct EventImplementation {
+  std::string name;  // the event's name as declared ("CaughtException")
+  void *function = nullptr;
+};
+
+// A subclass written in host code: a class of its own name deriving from a registered class,
+// implementing some of its events. It adds no instance data and no members.
+struct SubclassSpec {
+  std::string name;
+  std::string superName;
+  std::vector<EventImplementation> events;
+};
+
+// What is alive that no handle of the test holds (directly, or through a String or Object
+// property of an object it holds).
+struct Balance {
+  std::map<std::string, int64_t> objects;  // class name -> live objects
+  int64_t strings = 0;                     // live host strings
+  bool clean() const { return objects.empty() && strings == 0; }
+  std::string text() const;  // "3 NSRectZVK, 1 RuntimeException, 2 strings"; "" when clean
 };
 
 class Host {
@@ -52,12 +84,84 @@ class Host {
   const LoadedPlugin &load(const std::string &path);
   const std::vector<LoadedPlugin> &plugins() const;
 
+  // Runs main as the REALPluginMain of a plugin named name, without dlopen: the host tests'
+  // crafted plugins. Otherwise the same as load().
+  const LoadedPlugin &loadStatic(const std::string &name, REALPluginMainFn main);
+
   // The resolver the plugin receives.
   static void *resolve(const char *entryName);
+  // Entry names the plugins asked for that no row implements (withheld ones not included).
+  std::vector<std::string> unknownEntries() const;
+
+  // A new object of a registered plugin class, a host class or a defined subclass, as host code's
+  // New does: instance data zeroed, class constructors run (superclass first). Throws CallError
+  // for a class the host does not know (or withholds), HostException when a constructor raised.
+  Object newObject(std::string_view className);
+  // The same, then the Constructor method that matches the declaration, with these arguments.
+  template <class... A>
+  Object newObject(std::string_view className, std::string_view constructor, A &&...args);
+
+  // Shared methods of a class, global methods (the modules' and the single registrations, in the
+  // order of registration), shared and module properties; see xhost/calls.h.
+  template <class R = void, class... A>
+  R callShared(std::string_view className, std::string_view declaration, A &&...args);
+  template <class R = void, class... A>
+  R callGlobal(std::string_view declaration, A &&...args);
+  template <class T>
+  T sharedProperty(std::string_view className, std::string_view name);
+  template <class T>
+  void setSharedProperty(std::string_view className, std::string_view name, const T &value);
+  template <class T>
+  T moduleProperty(std::string_view name);
+  template <class T>
+  void setModuleProperty(std::string_view name, const T &value);
+
+  // Registers a host-code subclass (events implemented by test code). CallError if the
+  // superclass is unknown or the name taken.
+  void defineSubclass(const SubclassSpec &spec);
+
+  // Accounting.
+  Balance balance() const;
+  int64_t liveObjects(std::string_view className) const;  // of exactly this class
+  int64_t objectsMade(std::string_view className) const;  // since start, of exactly this class
+  int64_t liveStrings() const;
+  int64_t stringsMade() const;
 
  private:
   Host() = default;
 };
+
+template <class... A>
+Object Host::newObject(std::string_view className, std::string_view constructor, A &&...args) {
+  Object o = newObject(className);
+  o.call<void>(constructor, std::forward<A>(args)...);
+  return o;
+}
+template <class R, class... A>
+R Host::callShared(std::string_view className, std::string_view declaration, A &&...args) {
+  return detail::invoke<R>(detail::sharedMethod(className, declaration), nullptr,
+                           std::forward<A>(args)...);
+}
+template <class R, class... A>
+R Host::callGlobal(std::string_view declaration, A &&...args) {
+  return detail::invoke<R>(detail::globalMethod(declaration), nullptr, std::forward<A>(args)...);
+}
+template <class T>
+T Host::sharedProperty(std::string_view className, std::string_view name) {
+  return detail::readProperty<T>(detail::PropertyOwner::Shared, nullptr, className, name);
+}
+template <class T>
+void Host::setSharedProperty(std::string_view className, std::string_view name, const T &value) {
+  detail::writeProperty<T>(detail::PropertyOwner::Shared, nullptr, className, name, value);
+}
+template <class T>
+T Host::moduleProperty(std::string_view name) {
+  return detail::readProperty<T>(detail::PropertyOwner::Module, nullptr, {}, name);
+}
+template <class T>
+void Host::setModuleProperty(std::string_view name, const T &value) {
+  detail::writeProperty<T>(detail::PropertyOwner::Module, nullptr, {}, name, value);
+}
 
 }  // namespace xhost
 

@@ -1,0 +1,122 @@
+// handles.h: RAII handles on host objects and host strings, for test code and quill-host.
+//
+// A handle holds exactly one host reference: copying locks, destroying unlocks. The host counts
+// the references that handles hold, so Host::balance() can tell what is alive beyond them.
+// Handles may be used on any thread; the host serialises its own bookkeeping.
+#ifndef XHOST_HANDLES_H
+#define XHOST_HANDLES_H
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "rb_abi.h"
+
+namespace xhost {
+
+// Host string encodings: Core Foundation's codes, plus the host's code for raw bytes.
+inline constexpr uint32_t kEncodingMacRoman = 0x0000;
+inline constexpr uint32_t kEncodingUTF16 = 0x0100;
+inline constexpr uint32_t kEncodingISOLatin1 = 0x0201;
+inline constexpr uint32_t kEncodingWindowsLatin1 = 0x0500;
+inline constexpr uint32_t kEncodingASCII = 0x0600;
+inline constexpr uint32_t kEncodingUTF8 = 0x08000100;
+inline constexpr uint32_t kEncodingUTF32 = 0x0c000100;
+inline constexpr uint32_t kEncodingUTF16BE = 0x10000100;
+inline constexpr uint32_t kEncodingUTF16LE = 0x14000100;
+inline constexpr uint32_t kEncodingUTF32BE = 0x18000100;
+inline constexpr uint32_t kEncodingUTF32LE = 0x1c000100;
+inline constexpr uint32_t kEncodingRawBytes = 0xFFFF;  // a string without encoding
+
+// A call through the C++ API that cannot be made as written: no such class, member or property,
+// a C++ signature that does not fit the declaration, a call on a nil object. The message names
+// the member and both sides.
+struct CallError : std::logic_error {
+  using std::logic_error::logic_error;
+};
+
+// The binary type of a value crossing between host and plugin. A declaration implies one per
+// parameter and one for the result (Void when there is none); a C++ type gives one too.
+enum class Abi : uint8_t {
+  Void,
+  I8,
+  I16,
+  I32,
+  I64,
+  U8,
+  U16,
+  U32,
+  U64,
+  F32,
+  F64,
+  Ptr,
+  String,
+  Object
+};
+const char *abiName(Abi abi);  // "int64_t", "double", "REALstring / xhost::String", ...
+size_t abiSize(Abi abi);       // bytes the value takes in instance data (0 for Void)
+
+class Object {
+ public:
+  Object() = default;
+  static Object adopt(REALobject o);   // takes over a reference the caller owns (nil is fine)
+  static Object borrow(REALobject o);  // takes a new reference (REALLockObject)
+  Object(const Object &other);
+  Object(Object &&other) noexcept;
+  Object &operator=(const Object &other);
+  Object &operator=(Object &&other) noexcept;
+  ~Object();
+
+  REALobject get() const { return object_; }
+  explicit operator bool() const { return object_ != nullptr; }
+  REALobject release();  // hands the reference to the caller; the handle becomes nil
+  void reset();          // drops the reference now
+
+  std::string className() const;  // "" for nil
+  int64_t refCount() const;       // the header's count; 0 for nil
+
+  // Members by declaration ("Width() as Double", "Constructor(x as Double, y as Double)");
+  // defined in xhost/calls.h.
+  template <class R = void, class... A>
+  R call(std::string_view declaration, A &&...args) const;
+  template <class T>
+  T property(std::string_view name) const;
+  template <class T>
+  void setProperty(std::string_view name, const T &value) const;
+
+ private:
+  explicit Object(REALobject o) : object_(o) {}
+  REALobject object_ = nullptr;
+};
+
+class String {
+ public:
+  String() = default;  // nil: the host's empty string
+  // A new host string holding these bytes, tagged with this encoding (no conversion).
+  explicit String(std::string_view bytes, uint32_t encoding = kEncodingUTF8);
+  static String adopt(REALstring s);   // takes over a reference the caller owns (nil is fine)
+  static String borrow(REALstring s);  // takes a new reference (REALLockString)
+  String(const String &other);
+  String(String &&other) noexcept;
+  String &operator=(const String &other);
+  String &operator=(String &&other) noexcept;
+  ~String();
+
+  REALstring get() const { return string_; }
+  explicit operator bool() const { return string_ != nullptr; }
+  REALstring release();
+  void reset();
+
+  std::string bytes() const;  // "" for nil
+  uint32_t encoding() const;  // kEncodingRawBytes for nil
+  int64_t refCount() const;   // 0 for nil
+
+ private:
+  explicit String(REALstring s) : string_(s) {}
+  REALstring string_ = nullptr;
+};
+
+}  // namespace xhost
+
+#endif  // XHOST_HANDLES_H

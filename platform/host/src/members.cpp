@@ -1,0 +1,137 @@
+// members.cpp: methods found by declaration, and the check of the caller's C++ signature against
+// what the declaration implies.
+//
+// The caller's text is matched against the registered declarations by name and parameter types,
+// without regard to case; parameter names, defaults and the result do not take part in the
+// match, but a result the caller wrote must agree with the registered one.
+#include "internal.h"
+
+namespace xhost::detail {
+namespace {
+
+bool readableMethods(const REALmethodDefinition *table, int64_t count) {
+  return table && count > 0 && count <= 10000;
+}
+
+Declaration parseWanted(std::string_view text) {
+  Declaration d = parseDeclaration(text);
+  if (!d.error.empty())
+    throw CallError("cannot read the declaration \"" + std::string(text) + "\": " + d.error);
+  return d;
+}
+
+struct Search {
+  Search(Declaration w, std::string text) : wanted(std::move(w)), wantedText(std::move(text)) {}
+  Declaration wanted;
+  std::string wantedText;
+  const REALmethodDefinition *found = nullptr;
+  Declaration foundDecl;
+  std::string foundOwner;
+  std::vector<std::string> sameName;  // candidates for the error message
+
+  void scan(const REALmethodDefinition *table, int64_t count, const std::string &owner) {
+    if (found || !readableMethods(table, count)) return;
+    for (int64_t i = 0; i < count && !found; ++i) {
+      const REALmethodDefinition &m = table[i];
+      if (!m.declaration) continue;
+      Declaration d = parseDeclaration(m.declaration);
+      if (!d.error.empty() || !equalsNoCase(d.name, wanted.name)) continue;
+      if (sameMember(d, wanted)) {
+        found = &m;
+        foundDecl = std::move(d);
+        foundOwner = owner;
+      } else {
+        sameName.push_back("\"" + std::string(m.declaration) + "\"");
+      }
+    }
+  }
+
+  Callable result(bool instance, const std::string &where) {
+    if (!found) {
+      std::string msg = where + ": no method matching \"" + wantedText + "\"";
+      if (!sameName.empty()) {
+        msg += "; declared with that name:";
+        for (const std::string &c : sameName) msg += " " + c;
+      }
+      throw CallError(msg);
+    }
+    std::string what = foundOwner + "." + found->declaration;
+    if (!wanted.resultType.empty() && (!equalsNoCase(wanted.resultType, foundDecl.resultType) ||
+                                       wanted.resultArray != foundDecl.resultArray))
+      throw CallError(what + ": the call expects a result as " + wanted.resultType +
+                      (wanted.resultArray ? "()" : "") + ", the declaration gives " +
+                      (foundDecl.resultType.empty() ? "none" : foundDecl.resultType));
+    if (!found->function) throw CallError(what + " has no function");
+    Callable c;
+    c.function = found->function;
+    c.instance = instance;
+    c.what = what;
+    c.result = foundDecl.resultType.empty()
+                   ? Abi::Void
+                   : abiOfType(foundDecl.resultType, foundDecl.resultArray, false);
+    for (const DeclParam &p : foundDecl.params)
+      c.params.push_back(abiOfType(p.type, p.array, p.byRef));
+    return c;
+  }
+};
+
+}  // namespace
+
+Callable instanceMethod(REALobject self, std::string_view declaration) {
+  if (!self) throw CallError("call of \"" + std::string(declaration) + "\" on a nil object");
+  Search search{parseWanted(declaration), std::string(declaration)};
+  State &s = state();
+  std::lock_guard guard(s.lock);
+  ObjRec &r = liveRecord(self, "method call");
+  for (HostClass *c = r.cls; c; c = c->super)
+    if (c->kind == ClassKind::Plugin) search.scan(c->def->methods, c->def->methodCount, c->name);
+  return search.result(true, "methods of " + r.cls->name);
+}
+
+Callable sharedMethod(std::string_view className, std::string_view declaration) {
+  Search search{parseWanted(declaration), std::string(declaration)};
+  State &s = state();
+  std::lock_guard guard(s.lock);
+  HostClass *cls = findClass(s, className);
+  if (!cls) throw CallError("no class " + std::string(className));
+  for (HostClass *c = cls; c; c = c->super)
+    if (c->kind == ClassKind::Plugin)
+      search.scan(c->def->sharedMethods, c->def->sharedMethodCount, c->name);
+  return search.result(false, "shared methods of " + cls->name);
+}
+
+// The modules first, then the single registrations, each in order of registration: the first
+// match answers, as the first plugin to register a global name does for host code.
+Callable globalMethod(std::string_view declaration) {
+  Search search{parseWanted(declaration), std::string(declaration)};
+  State &s = state();
+  std::lock_guard guard(s.lock);
+  for (const ModuleRec &m : s.modules)
+    if (m.def->methodCount <= 10000)
+      search.scan(m.def->methods, static_cast<int64_t>(m.def->methodCount),
+                  m.def->name ? m.def->name : "?");
+  for (const GlobalRec &g : s.globals) search.scan(g.def, 1, "(global)");
+  return search.result(false, "global methods");
+}
+
+void checkSignature(const Callable &c, Abi result, std::initializer_list<Abi> args) {
+  std::string problems;
+  if (result != c.result)
+    problems += std::string("; the result: the call takes ") + abiName(result) +
+                ", the declaration gives " + abiName(c.result);
+  if (args.size() != c.params.size()) {
+    problems += "; the call passes " + std::to_string(args.size()) +
+                " arguments, the declaration takes " + std::to_string(c.params.size());
+  } else {
+    size_t i = 0;
+    for (Abi a : args) {
+      if (a != c.params[i])
+        problems += "; argument " + std::to_string(i + 1) + ": the call passes " + abiName(a) +
+                    ", the declaration takes " + abiName(c.params[i]);
+      ++i;
+    }
+  }
+  if (!problems.empty()) throw CallError(c.what + ": C++ signature does not fit" + problems);
+}
+
+}  // namespace xhost::detail

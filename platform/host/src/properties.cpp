@@ -1,0 +1,327 @@
+// properties.cpp: properties by name: of objects (the class chain, host classes included), of
+// classes (shared) and of modules.
+//
+// A standard accessor reads or writes the instance data of the declaring class level at the
+// property's offset; a String or Object value held there is locked when stored and released when
+// replaced or when the object dies. A custom instance getter is T g(REALobject, intptr_t param),
+// a setter void s(REALobject, intptr_t param, T); shared and module accessors are T g() and
+// void s(T).
+#include <cstring>
+
+#include "internal.h"
+
+namespace xhost::detail {
+namespace {
+
+Abi abiOfProperty(const REALproperty &p) {
+  if (!p.type) return Abi::Void;
+  std::string_view type = p.type;
+  bool array = type.size() > 2 && type.substr(type.size() - 2) == "()";
+  if (array) type.remove_suffix(2);
+  return abiOfType(type, array, false);
+}
+
+bool readableProps(const REALproperty *table, int64_t count) {
+  return table && count > 0 && count <= 10000;
+}
+
+const REALproperty *findIn(const REALproperty *table, int64_t count, std::string_view name) {
+  if (!readableProps(table, count)) return nullptr;
+  for (int64_t i = 0; i < count; ++i)
+    if (table[i].name && equalsNoCase(table[i].name, name)) return &table[i];
+  return nullptr;
+}
+
+PropertyRef makeRef(const REALproperty *prop, HostClass *owner, REALobject self, bool shared,
+                    std::string what) {
+  PropertyRef p;
+  p.prop = prop;
+  p.owner = owner;
+  p.self = self;
+  p.shared = shared;
+  p.type = abiOfProperty(*prop);
+  p.what = std::move(what);
+  return p;
+}
+
+PropertyRef lookupShared(std::string_view className, std::string_view name) {
+  State &s = state();
+  std::lock_guard guard(s.lock);
+  HostClass *cls = findClass(s, className);
+  if (!cls) throw CallError("no class " + std::string(className));
+  for (HostClass *c = cls; c; c = c->super) {
+    if (c->kind != ClassKind::Plugin) continue;
+    const REALproperty *p = findIn(c->def->sharedProperties, c->def->sharedPropertyCount, name);
+    if (p) return makeRef(p, c, nullptr, true, c->name + "." + p->name);
+  }
+  throw CallError("the class " + cls->name + " has no shared property " + std::string(name));
+}
+
+PropertyRef lookupModule(std::string_view name) {
+  State &s = state();
+  std::lock_guard guard(s.lock);
+  for (const ModuleRec &m : s.modules) {
+    if (m.def->propertyCount > 10000) continue;
+    const REALproperty *p =
+        findIn(m.def->properties, static_cast<int64_t>(m.def->propertyCount), name);
+    if (p)
+      return makeRef(p, nullptr, nullptr, true,
+                     std::string(m.def->name ? m.def->name : "?") + "." + p->name);
+  }
+  throw CallError("no module has a property " + std::string(name));
+}
+
+// Custom accessors by binary type.
+template <class C>
+C callGetter(const PropertyRef &p) {
+  if (p.shared) return reinterpret_cast<C (*)()>(p.prop->getter)();
+  return reinterpret_cast<C (*)(REALobject, intptr_t)>(p.prop->getter)(
+      p.self, static_cast<intptr_t>(p.prop->param));
+}
+template <class C>
+void callSetter(const PropertyRef &p, const void *in) {
+  C value;
+  std::memcpy(&value, in, sizeof value);
+  if (p.shared)
+    reinterpret_cast<void (*)(C)>(p.prop->setter)(value);
+  else
+    reinterpret_cast<void (*)(REALobject, intptr_t, C)>(p.prop->setter)(
+        p.self, static_cast<intptr_t>(p.prop->param), value);
+}
+
+template <class F>
+void byAbi(Abi abi, F &&f) {
+  switch (abi) {
+    case Abi::I8:
+      return f(int8_t{});
+    case Abi::I16:
+      return f(int16_t{});
+    case Abi::I32:
+      return f(int32_t{});
+    case Abi::I64:
+      return f(int64_t{});
+    case Abi::U8:
+      return f(uint8_t{});
+    case Abi::U16:
+      return f(uint16_t{});
+    case Abi::U32:
+      return f(uint32_t{});
+    case Abi::U64:
+      return f(uint64_t{});
+    case Abi::F32:
+      return f(float{});
+    case Abi::F64:
+      return f(double{});
+    case Abi::Ptr:
+      return f(static_cast<void *>(nullptr));
+    case Abi::String:
+      return f(static_cast<REALstring>(nullptr));
+    case Abi::Object:
+      return f(static_cast<REALobject>(nullptr));
+    case Abi::Void:
+      fatal("a property without type was read or written");
+  }
+}
+
+void getValue(const PropertyRef &p, void *out) {
+  if (p.standardGetter()) return readStandard(p, out);
+  byAbi(p.type, [&](auto tag) {
+    auto v = callGetter<decltype(tag)>(p);
+    std::memcpy(out, &v, sizeof v);
+  });
+}
+
+void setValue(const PropertyRef &p, const void *in) {
+  if (p.standardSetter()) return writeStandard(p, in);
+  byAbi(p.type, [&](auto tag) { callSetter<decltype(tag)>(p, in); });
+}
+
+void releaseValue(Abi type, void *value) {
+  if (type == Abi::String) unlockString(*static_cast<REALstring *>(value));
+  if (type == Abi::Object) unlockObject(*static_cast<REALobject *>(value));
+}
+
+// The entry points' common part: a property of o by name, of the given type; false when o is
+// nil, the property is unknown, of another type, or lacks the accessor.
+bool entryProperty(REALobject o, const char *name, Abi type, bool forSet, PropertyRef &p) {
+  if (!o || !name) return false;
+  p = lookupProperty(o, name);
+  if (!p.prop || p.type != type) return false;
+  return forSet ? p.prop->setter != nullptr : p.prop->getter != nullptr;
+}
+
+}  // namespace
+
+void *PropertyRef::slot() const {
+  int64_t offset = static_cast<int32_t>(prop->param);
+  int64_t size = static_cast<int64_t>(abiSize(type));
+  if (shared || !owner)
+    fatal("%s: a shared or module property with the standard accessor has no instance data",
+          what.c_str());
+  if (offset < 0 || offset + size > owner->ownDataSize)
+    fatal(
+        "%s: standard accessor at offset %lld, size %lld, outside the %lld bytes of instance "
+        "data of %s",
+        what.c_str(), static_cast<long long>(offset), static_cast<long long>(size),
+        static_cast<long long>(owner->ownDataSize), owner->name.c_str());
+  return bytesOf(self) + owner->dataOffset + offset;
+}
+
+PropertyRef lookupProperty(REALobject o, std::string_view name) {
+  State &s = state();
+  std::lock_guard guard(s.lock);
+  ObjRec &r = liveRecord(o, "property access");
+  for (HostClass *c = r.cls; c; c = c->super) {
+    const REALproperty *p = nullptr;
+    if (c->kind == ClassKind::Plugin)
+      p = findIn(c->def->properties, c->def->propertyCount, name);
+    else if (c->kind == ClassKind::Builtin)
+      p = findIn(c->builtinProperties.data(), static_cast<int64_t>(c->builtinProperties.size()),
+                 name);
+    if (p) return makeRef(p, c, o, false, c->name + "." + p->name);
+  }
+  return {};
+}
+
+void readStandard(const PropertyRef &p, void *out) {
+  State &s = state();
+  std::lock_guard guard(s.lock);
+  void *slot = p.slot();
+  std::memcpy(out, slot, abiSize(p.type));
+  if (p.type == Abi::String) lockString(*static_cast<REALstring *>(out));
+  if (p.type == Abi::Object) lockObject(*static_cast<REALobject *>(out));
+}
+
+void writeStandard(const PropertyRef &p, const void *in) {
+  State &s = state();
+  std::lock_guard guard(s.lock);
+  void *slot = p.slot();
+  size_t size = abiSize(p.type);
+  if (p.type == Abi::String) lockString(*static_cast<const REALstring *>(in));
+  if (p.type == Abi::Object) lockObject(*static_cast<const REALobject *>(in));
+  char old[8];
+  std::memcpy(old, slot, size);
+  std::memcpy(slot, in, size);
+  releaseValue(p.type, old);
+}
+
+void releaseStandardValues(REALobject o, HostClass *level) {
+  const REALproperty *table = nullptr;
+  int64_t count = 0;
+  if (level->kind == ClassKind::Plugin) {
+    table = level->def->properties;
+    count = level->def->propertyCount;
+  } else if (level->kind == ClassKind::Builtin) {
+    table = level->builtinProperties.data();
+    count = static_cast<int64_t>(level->builtinProperties.size());
+  }
+  if (!readableProps(table, count)) return;
+  for (int64_t i = 0; i < count; ++i) {
+    PropertyRef p = makeRef(&table[i], level, o, false, level->name);
+    if (p.type != Abi::String && p.type != Abi::Object) continue;
+    if (!p.standardGetter() && !p.standardSetter()) continue;
+    void *slot = p.slot();
+    char value[8];
+    std::memcpy(value, slot, 8);
+    std::memset(slot, 0, 8);
+    releaseValue(p.type, value);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Entry points. A String read through REALGetPropValueString is a reference the caller owns.
+
+RBBoolean impl_REALSetPropValueString(REALobject o, const char *name, REALstring value) {
+  PropertyRef p;
+  if (!entryProperty(o, name, Abi::String, true, p)) return 0;
+  setValue(p, &value);
+  return 1;
+}
+
+RBBoolean impl_REALGetPropValueString(REALobject o, const char *name, REALstring *out) {
+  PropertyRef p;
+  if (!out || !entryProperty(o, name, Abi::String, false, p)) return 0;
+  getValue(p, out);
+  return 1;
+}
+
+RBBoolean impl_REALSetPropValueInteger(REALobject o, const char *name, RBInteger value) {
+  PropertyRef p;
+  if (!entryProperty(o, name, Abi::I64, true, p)) return 0;
+  setValue(p, &value);
+  return 1;
+}
+
+RBBoolean impl_REALGetPropValueInteger(REALobject o, const char *name, RBInteger *out) {
+  PropertyRef p;
+  if (!out || !entryProperty(o, name, Abi::I64, false, p)) return 0;
+  getValue(p, out);
+  return 1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The C++ API's part.
+
+void getProperty(PropertyOwner owner, REALobject self, std::string_view className,
+                 std::string_view name, Abi type, void *out) {
+  PropertyRef p;
+  switch (owner) {
+    case PropertyOwner::Instance:
+      if (!self) throw CallError("read of property " + std::string(name) + " of a nil object");
+      p = lookupProperty(self, name);
+      if (!p.prop)
+        throw CallError(std::string("the class ") + detail::className(self) + " has no property " +
+                        std::string(name));
+      break;
+    case PropertyOwner::Shared:
+      p = lookupShared(className, name);
+      break;
+    case PropertyOwner::Module:
+      p = lookupModule(name);
+      break;
+  }
+  if (p.type != type)
+    throw CallError(p.what + " is declared as " + (p.prop->type ? p.prop->type : "nothing") + " (" +
+                    abiName(p.type) + "); the call reads " + abiName(type));
+  if (!p.prop->getter) throw CallError(p.what + " has no getter");
+  if (p.standardGetter() && p.shared)
+    throw CallError(p.what + " is shared but has the standard getter");
+  CallScope scope;
+  getValue(p, out);
+  if (scope.pending()) {
+    releaseValue(type, out);
+    std::memset(out, 0, abiSize(type));
+    scope.raisePending();
+  }
+}
+
+void setProperty(PropertyOwner owner, REALobject self, std::string_view className,
+                 std::string_view name, Abi type, const void *in) {
+  PropertyRef p;
+  switch (owner) {
+    case PropertyOwner::Instance:
+      if (!self) throw CallError("write of property " + std::string(name) + " of a nil object");
+      p = lookupProperty(self, name);
+      if (!p.prop)
+        throw CallError(std::string("the class ") + detail::className(self) + " has no property " +
+                        std::string(name));
+      break;
+    case PropertyOwner::Shared:
+      p = lookupShared(className, name);
+      break;
+    case PropertyOwner::Module:
+      p = lookupModule(name);
+      break;
+  }
+  if (p.type != type)
+    throw CallError(p.what + " is declared as " + (p.prop->type ? p.prop->type : "nothing") + " (" +
+                    abiName(p.type) + "); the call writes " + abiName(type));
+  if (!p.prop->setter) throw CallError(p.what + " is read-only");
+  if (p.standardSetter() && p.shared)
+    throw CallError(p.what + " is shared but has the standard setter");
+  CallScope scope;
+  setValue(p, in);
+  scope.raisePending();
+}
+
+}  // namespace xhost::detail
