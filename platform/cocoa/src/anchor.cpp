@@ -1,0 +1,1 @@
+// Build anchor: keeps the library target valid while it has no other sources.
