@@ -101,7 +101,9 @@ TEST_F(ObjectTest, BalanceNamesWhatNoHandleHolds) {
 TEST_F(ObjectTest, DeadObjectStopsTheRun) {
   REALobject o = api.REALnewInstance("Derived");
   api.REALUnlockObject(o);
-  EXPECT_DEATH(api.REALUnlockObject(o), "REALUnlockObject of a dead Derived");
+  // Where it died is reported too: the first release is usually the fault.
+  EXPECT_DEATH(api.REALUnlockObject(o),
+               "REALUnlockObject of a dead Derived(.|\n)*released for the last time at");
   EXPECT_DEATH(api.REALLockObject(o), "REALLockObject of a dead Derived");
   EXPECT_DEATH(api.REALSetPropValueInteger(o, "ErrorNumber", 1),
                "property access of a dead Derived");

@@ -29,6 +29,10 @@ namespace xhost::detail {
 // Writes "xhost: fatal: <message>" and a stack trace to standard error and ends the process with
 // abort(). The one way the host stops a run it cannot go on with.
 [[noreturn]] void fatal(const char *format, ...) __attribute__((format(printf, 1, 2)));
+// The same, and then the stack where a dead object or string was released for the last time.
+[[noreturn]] void fatalDead(const std::vector<void *> &deathStack, const char *format, ...)
+    __attribute__((format(printf, 2, 3)));
+std::vector<void *> currentStack();  // empty unless Config::recordDeathStacks
 
 // ---------------------------------------------------------------------------------------------
 // text.cpp
@@ -121,6 +125,7 @@ struct ObjRec {
   uint64_t serial = 0;
   int64_t handleRefs = 0;  // references held by xhost::Object handles
   ObjState state = ObjState::Live;
+  std::vector<void *> deathStack;
 };
 
 inline REALobjectHeader *header(REALobject o) {
@@ -139,6 +144,7 @@ struct StrRec {
   bool dead = false;
   int64_t handleRefs = 0;
   uint64_t serial = 0;
+  std::vector<void *> deathStack;
   std::string bytes;  // the string's bytes; std::string keeps a NUL after them
   // Later: converted forms by encoding, kept while the string lives.
 };

@@ -44,6 +44,7 @@ void destroy(State &s, ObjRec &r) {
     fatal("a %s was locked by its destructor and kept alive (reference count %lld)",
           cls->name.c_str(), static_cast<long long>(header(o)->refCount));
   r.state = ObjState::Dead;
+  r.deathStack = currentStack();
   header(o)->reserved16 = reinterpret_cast<void *>(kDeadMark);
   std::memset(bytesOf(o) + kREALobjectDataOffset, 0xDB,
               static_cast<size_t>(cls->instanceSize()) - kREALobjectDataOffset);
@@ -60,11 +61,11 @@ ObjRec &liveRecord(REALobject o, const char *what) {
     fatal("%s of %p, which is no host object", what, static_cast<void *>(o));
   ObjRec &r = it->second;
   if (r.state == ObjState::Dead)
-    fatal(
-        "%s of a dead %s (object #%llu at %p): it was released once too often, or used after "
-        "its last release",
-        what, r.cls->name.c_str(), static_cast<unsigned long long>(r.serial),
-        static_cast<void *>(o));
+    fatalDead(r.deathStack,
+              "%s of a dead %s (object #%llu at %p): it was released once too often, or used after "
+              "its last release",
+              what, r.cls->name.c_str(), static_cast<unsigned long long>(r.serial),
+              static_cast<void *>(o));
   return r;
 }
 

@@ -22,10 +22,10 @@ StrRec &liveString(REALstring str, const char *what) {
     fatal("%s of %p, which is no host string", what, static_cast<void *>(str));
   StrRec &r = *it->second;
   if (r.dead)
-    fatal(
-        "%s of a dead host string (string #%llu at %p): it was released once too often, or "
-        "used after its last release",
-        what, static_cast<unsigned long long>(r.serial), static_cast<void *>(str));
+    fatalDead(r.deathStack,
+              "%s of a dead host string (string #%llu at %p): it was released once too often, or "
+              "used after its last release",
+              what, static_cast<unsigned long long>(r.serial), static_cast<void *>(str));
   return r;
 }
 
@@ -58,6 +58,7 @@ void unlockString(REALstring str) {
   StrRec &r = liveString(str, "REALUnlockString");
   if (--r.refCount > 0) return;
   r.dead = true;
+  r.deathStack = currentStack();
   std::string().swap(r.bytes);
   --s.liveStrings;
 }

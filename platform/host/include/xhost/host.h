@@ -28,6 +28,9 @@ struct Config {
   bool inRuntime = false;                 // what REALinRuntime answers (false: the IDE loads)
   std::set<std::string> withheldEntries;  // entry names the resolver answers with null
   std::set<std::string> withheldClasses;  // host classes REALnewInstance and lookups refuse
+  // Keep the stack of each object's and string's last release, so that a later use of the dead
+  // value reports where it died as well. Costs a stack walk per death; benchmarks turn it off.
+  bool recordDeathStacks = true;
 };
 
 // A plugin library could not be loaded: no file, not a shared library, no REALPluginMain.
