@@ -112,6 +112,16 @@ REALmethodDefinition gSharedMethods[] = {method(fn(&make), "Make(level as Intege
 REALmethodDefinition gModuleMethods[] = {method(fn(&twice), "Twice(x as Int32) as Int32")};
 REALproperty gModuleProperties[] = {property("Mode", "Boolean", fn(&getMode), fn(&setMode), 0)};
 REALmoduleDefinition gModule{};
+
+// A class whose class constructor raises: New fails with the exception and the half-made object
+// is released.
+void refuse(REALobject) {
+  REALobject e =
+      entry<REALobject (*)(const char *)>("PluginNewInstance")("UnsupportedOperationException");
+  entry<void (*)(REALobject)>("RuntimeRaiseException")(e);
+  entry<void (*)(REALobject)>("REALUnlockObject")(e);
+}
+REALclassDefinition gGrumpy = classDef("Grumpy", nullptr, 16);
 REALmethodDefinition gNegate = method(fn(&negate), "Negate(x as Single) as Single");
 
 class CallTest : public HostTest {
@@ -131,7 +141,8 @@ class CallTest : public HostTest {
     gModule.methodCount = 1;
     gModule.properties = gModuleProperties;
     gModule.propertyCount = 1;
-    gClasses = {&gGauge};
+    gGrumpy.constructor = &refuse;
+    gClasses = {&gGauge, &gGrumpy};
     gModules = {&gModule};
     gGlobals = {&gNegate};
     loadCrafted();
@@ -220,6 +231,17 @@ TEST_F(CallTest, PendingExceptionReachesTheCaller) {
   EXPECT_THROW(g.call<REALstring>("Fail(m as String)", xhost::String("again")),
                xhost::HostException);
   EXPECT_EQ(host().liveStrings(), 0);
+}
+
+TEST_F(CallTest, RaiseInAConstructorFailsTheNew) {
+  try {
+    host().newObject("Grumpy");
+    ADD_FAILURE() << "no HostException";
+  } catch (const xhost::HostException &e) {
+    EXPECT_EQ(e.className(), "UnsupportedOperationException");
+  }
+  EXPECT_EQ(host().objectsMade("Grumpy"), 1);
+  EXPECT_EQ(host().liveObjects("Grumpy"), 0);
 }
 
 TEST_F(CallTest, PropertyEntryPointsAnswerFalseWhenTheyCannot) {
