@@ -3,6 +3,8 @@
 #ifndef COCOA_FOUNDATION_H
 #define COCOA_FOUNDATION_H
 
+#include <cstdarg>
+
 #include "cocoa/corefoundation.h"
 #include "cocoa/objc.h"
 
@@ -14,6 +16,30 @@ using NSUInteger = unsigned long;
 // One line to the system log: the format understands %@ (an object's description, "(null)"
 // for nil) and the printf conversions.
 void NSLog(id format, ...);
+void NSLogv(id format, va_list args);
+
+// Zones survive only in signatures (allocWithZone:, copyWithZone:); every zone is the default.
+struct _NSZone;
+using NSZone = _NSZone;
+
+// The names Foundation raises under; constant strings that live as long as the process.
+extern id const NSGenericException;
+extern id const NSRangeException;
+extern id const NSInvalidArgumentException;
+extern id const NSInternalInconsistencyException;
+extern id const NSMallocException;
+
+// The uncaught-exception handler: called, on the thread that raised it, with an NSException
+// that no handler caught, after the "*** Terminating app" line is logged. If it returns, the
+// process aborts. nil installs none.
+using NSUncaughtExceptionHandler = void(id exception);
+void NSSetUncaughtExceptionHandler(NSUncaughtExceptionHandler *handler);
+NSUncaughtExceptionHandler *NSGetUncaughtExceptionHandler(void);
+
+// System. pthread_main_np answers 1 on the process's main thread, 0 on any other thread.
+int pthread_main_np(void);
+// Ends the process as exit(0) does: atexit handlers run and buffered output is flushed.
+[[noreturn]] void ExitToShell(void);
 
 }  // extern "C"
 

@@ -16,11 +16,16 @@ extern "C" {
 // "unrecognized selector" reason.
 IMP cocoa_msg_lookup(id self, SEL sel, const char *callerTypes);
 
+// The same for a message to super: the search starts at the superclass of cls, the class whose
+// method is running (its metaclass side when self is a class object), and the check is the same.
+IMP cocoa_msg_lookup_super(id self, Class cls, SEL sel, const char *callerTypes);
+
 }  // extern "C"
 
 // The C++ exception every raised NSException travels as. It holds one reference on the
 // exception object for as long as it lives.
-struct objc_thrown_exception {
+// Default visibility: every library of the process must catch the one type libcocoa throws.
+struct __attribute__((visibility("default"))) objc_thrown_exception {
   id exception;
   explicit objc_thrown_exception(id e) : exception(objc_retain(e)) {}
   objc_thrown_exception(const objc_thrown_exception &o) : exception(objc_retain(o.exception)) {}

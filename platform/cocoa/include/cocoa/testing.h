@@ -1,0 +1,51 @@
+// testing.h: what tests may ask of the stand-in run time beyond the platform's own interface.
+// Nothing here exists on the real platform; plugin code never includes it.
+//
+// Thread safety: every function may be called from any thread.
+#ifndef COCOA_TESTING_H
+#define COCOA_TESTING_H
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace cocoa::testing {
+
+// NSLog capture. While on, every NSLog line goes to the capture list instead of standard error:
+// the message text only, without the date/program/thread banner and without the one newline
+// NSLog appends (a message that itself ends in "\n" is stored without it too).
+void capture_log(bool on);
+std::vector<std::string> captured_log();
+void clear_captured_log();
+
+// Live-object accounting. Counts are of instances allocated and not yet deallocated, by the
+// class they were allocated as. Constant strings, class objects and other immortal objects
+// are never counted.
+long live_objects(const char *className);
+long live_objects_total();
+std::map<std::string, long> live_objects_by_class();
+
+// A balance check: take a baseline, run the code under test, then ask what is alive beyond it.
+// Each entry reads "ClassName: +N" (N more instances alive than at the baseline); an empty list
+// means nothing leaked. Classes with fewer instances than at the baseline are listed as "-N".
+struct Baseline {
+  std::map<std::string, long> counts;
+};
+Baseline live_baseline();
+std::vector<std::string> alive_beyond(const Baseline &baseline);
+
+// Objects autoreleased with no pool in place on their thread: each was reported with the
+// run time's warning line and leaked. The objects are kept reachable, so a leak checker does
+// not report them a second time.
+long autoreleased_without_pool();
+
+// Frameworks. Classes contributed by the framework class table (AppKit and others) carry a
+// framework name; switching a framework off makes objc_getClass, objc_lookUpClass and
+// objc_getMetaClass answer nil for its classes, as on a system that lacks the framework.
+// Objects that already exist keep working.
+void set_framework_enabled(const char *framework, bool enabled);
+bool framework_enabled(const char *framework);
+
+}  // namespace cocoa::testing
+
+#endif  // COCOA_TESTING_H

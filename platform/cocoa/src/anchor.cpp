@@ -1,1 +1,0 @@
-// Build anchor: keeps the library target valid while it has no other sources.

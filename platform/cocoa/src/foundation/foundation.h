@@ -1,0 +1,109 @@
+// foundation.h (internal): what the stand-in's Foundation and Core Foundation files share.
+//
+// Ownership follows the platform's verbs: make_* and copy_* answer a reference the caller owns
+// (+1); *_of and units answer borrowed values that live as long as the object.
+#ifndef COCOA_SRC_FOUNDATION_FOUNDATION_H
+#define COCOA_SRC_FOUNDATION_FOUNDATION_H
+
+#include <cstdarg>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cocoa/foundation.h"
+#include "runtime/runtime.h"
+
+namespace cocoa::fn {
+
+// ---- Class records: a class is a record plus one register call (class_records.cpp).
+struct MethodRecord {
+  const char *selector;
+  IMP imp;
+  const char *types;
+};
+struct ClassRecord {
+  const char *name;
+  const char *superclass;  // nullptr for a root class
+  const char *framework;
+  size_t instanceSize;  // 0: the superclass's
+  CFTypeID typeID;      // 0: inherited
+  std::span<const MethodRecord> instanceMethods;
+  std::span<const MethodRecord> classMethods;
+};
+Class register_class(const ClassRecord &record);
+// Adds the methods of a record to a class that already exists.
+void add_methods(Class cls, std::span<const MethodRecord> methods);
+
+template <class F>
+IMP imp(F function) {
+  return reinterpret_cast<IMP>(function);
+}
+inline SEL sel(const char *name) {
+  return sel_registerName(name);
+}
+inline Class cls(const char *name) {
+  return cocoa::rt::class_named(name);
+}
+
+// ---- The parts registered at bootstrap, in order (bootstrap.cpp).
+void register_root_class();
+void register_strings();
+void register_arrays();
+void register_exceptions();
+void register_autorelease_pool();
+void register_framework_classes();
+
+// ---- Objects.
+id autorelease(id obj);
+bool is_kind_of(id obj, Class cls);
+// The object's description as UTF-16; "(null)" for nil.
+std::u16string description_of(id obj);
+
+// ---- Strings (nsstring.cpp). The one core constructor takes UTF-16 units; every other way
+// of making a string converts to units first.
+struct StringObject : objc_object {
+  std::u16string *units;          // owned; null only before init
+  const char *utf8;               // constant strings: the C string they were made from
+  std::atomic<char *> utf8Cache;  // UTF8String's buffer, made on first request; owned
+};
+id make_string(std::u16string units);        // +1 __NSCFString
+id make_string_utf8(std::string_view utf8);  // +1, or nil for invalid UTF-8
+id constant_string(const char *utf8);        // immortal __NSCFConstantString
+// The units of any NSString (nil gives an empty string).
+std::u16string units_of(id str);
+std::string utf8_of(id str);
+bool utf8_to_units(std::string_view utf8, std::u16string &out);
+std::string units_to_utf8(std::u16string_view units);
+constexpr CFTypeID kCFStringTypeID = 7;
+constexpr CFTypeID kCFArrayTypeID = 19;
+
+// ---- Formatting (format.cpp): stringWithFormat: and NSLog. Objects given to %@ print by
+// their description; the printf conversions follow C's.
+std::u16string format_units(id format, va_list args);
+std::u16string format_units(std::u16string_view format, va_list args);
+
+// ---- Arrays (nsarray.cpp).
+id make_array(const std::vector<id> &items);  // +1 immutable; retains the items
+
+// ---- Exceptions (nsexception.cpp).
+id make_exception(id name, id reason, id userInfo);  // +1
+[[noreturn]] void raise(id name, const std::string &reasonUtf8);
+[[noreturn]] void raise_owned(id exception);  // takes over the caller's reference
+id exception_name(id exception);
+id exception_reason(id exception);
+// Captures the stack at the first throw; later throws keep the first stack.
+void capture_call_stack(id exception);
+std::vector<std::string> call_stack_lines(id exception);  // the callStackSymbols texts
+std::string call_stack_line(int index, void *address);
+
+// ---- NSLog (nslog.cpp).
+void log_units(const std::u16string &message);
+void log_utf8(const std::string &message);
+void set_log_capture(bool on);
+std::vector<std::string> log_captured();
+void clear_log_captured();
+
+}  // namespace cocoa::fn
+
+#endif  // COCOA_SRC_FOUNDATION_FOUNDATION_H

@@ -1,0 +1,295 @@
+// nsstring.cpp: NSString and its concrete classes, as on the real platform:
+//   NSObject > NSString > NSMutableString > __NSCFString > __NSCFConstantString
+// Every string holds UTF-16 units; all ways of making one end in make_string. The instance
+// methods live on NSString and work on the shared storage (StringObject).
+#include <unicode/ustring.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
+
+#include "cocoa/msgsend.h"
+#include "foundation/foundation.h"
+
+namespace cocoa::fn {
+
+namespace {
+
+StringObject *storage(id self) {
+  return static_cast<StringObject *>(self);
+}
+
+Class concrete_string_class() {
+  static Class c = cls("__NSCFString");
+  return c;
+}
+
+}  // namespace
+
+bool utf8_to_units(std::string_view utf8, std::u16string &out) {
+  UErrorCode status = U_ZERO_ERROR;
+  int32_t length = 0;
+  u_strFromUTF8(nullptr, 0, &length, utf8.data(), static_cast<int32_t>(utf8.size()), &status);
+  if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status)) return false;
+  out.assign(static_cast<size_t>(length), u'\0');
+  status = U_ZERO_ERROR;
+  u_strFromUTF8(out.data(), length, nullptr, utf8.data(), static_cast<int32_t>(utf8.size()),
+                &status);
+  return U_SUCCESS(status) || status == U_STRING_NOT_TERMINATED_WARNING;
+}
+
+// Lone surrogates become U+FFFD.
+std::string units_to_utf8(std::u16string_view units) {
+  UErrorCode status = U_ZERO_ERROR;
+  int32_t length = 0;
+  u_strToUTF8WithSub(nullptr, 0, &length, units.data(), static_cast<int32_t>(units.size()), 0xFFFD,
+                     nullptr, &status);
+  std::string out(static_cast<size_t>(length), '\0');
+  status = U_ZERO_ERROR;
+  u_strToUTF8WithSub(out.data(), length, nullptr, units.data(), static_cast<int32_t>(units.size()),
+                     0xFFFD, nullptr, &status);
+  return out;
+}
+
+id make_string(std::u16string units) {
+  id str = class_createInstance(concrete_string_class(), 0);
+  storage(str)->units = new std::u16string(std::move(units));
+  return str;
+}
+
+id make_string_utf8(std::string_view utf8) {
+  std::u16string units;
+  if (!utf8_to_units(utf8, units)) return nullptr;
+  return make_string(std::move(units));
+}
+
+std::u16string units_of(id str) {
+  static Class nsstring = cls("NSString");
+  if (str == nullptr || !is_kind_of(str, nsstring)) return {};
+  const std::u16string *units = storage(str)->units;
+  return units == nullptr ? std::u16string() : *units;
+}
+
+std::string utf8_of(id str) {
+  return units_to_utf8(units_of(str));
+}
+
+namespace {
+
+struct ConstantStrings {
+  std::mutex lock;
+  std::map<std::string, id, std::less<>> strings;
+};
+ConstantStrings &constants() {
+  static ConstantStrings *c = new ConstantStrings;
+  return *c;
+}
+
+// Bytes that are not UTF-8 are taken as Latin-1, so a constant is never nil.
+id make_constant(const char *utf8) {
+  std::u16string units;
+  if (!utf8_to_units(utf8, units)) {
+    units.clear();
+    for (const char *p = utf8; *p != '\0'; ++p)
+      units += static_cast<char16_t>(static_cast<unsigned char>(*p));
+  }
+  auto *str = static_cast<StringObject *>(cocoa::rt::allocate_immortal(sizeof(StringObject)));
+  str->isa = cls("__NSCFConstantString");
+  str->units = new std::u16string(std::move(units));
+  str->utf8 = strdup(utf8);
+  return str;
+}
+
+}  // namespace
+
+id constant_string(const char *utf8) {
+  cocoa::rt::ensure_bootstrap();
+  ConstantStrings &c = constants();
+  std::lock_guard guard(c.lock);
+  auto it = c.strings.find(std::string_view(utf8));
+  if (it != c.strings.end()) return it->second;
+  id str = make_constant(utf8);
+  c.strings.emplace(utf8, str);
+  return str;
+}
+
+namespace {
+
+// ---- Class side.
+
+id alloc_with_zone(id self, SEL, NSZone *) {
+  Class c = cocoa::rt::as_class(self);
+  if (c == cls("NSString") || c == cls("NSMutableString")) c = concrete_string_class();
+  return class_createInstance(c, 0);
+}
+
+id string_with_utf8(id self, SEL, const char *utf8) {
+  id made = cocoa::send<id>(cocoa::send<id>(self, sel("alloc")), sel("initWithUTF8String:"), utf8);
+  return autorelease(made);
+}
+
+id string_(id self, SEL) {
+  return autorelease(cocoa::send<id>(cocoa::send<id>(self, sel("alloc")), sel("init")));
+}
+
+id string_with_format(id, SEL, id format, ...) {
+  va_list ap;
+  va_start(ap, format);
+  std::u16string units = format_units(format, ap);
+  va_end(ap);
+  return autorelease(make_string(std::move(units)));
+}
+
+id string_with_string(id, SEL, id other) {
+  return autorelease(make_string(units_of(other)));
+}
+
+// ---- Instance side.
+
+id init(id self, SEL) {
+  storage(self)->units = new std::u16string;
+  return self;
+}
+
+// A NULL or ill-formed C string gives nil, as on the real platform.
+id init_with_utf8(id self, SEL, const char *utf8) {
+  std::u16string units;
+  if (utf8 == nullptr || !utf8_to_units(utf8, units)) {
+    objc_release(self);
+    return nullptr;
+  }
+  storage(self)->units = new std::u16string(std::move(units));
+  return self;
+}
+
+id init_with_format(id self, SEL, id format, ...) {
+  va_list ap;
+  va_start(ap, format);
+  storage(self)->units = new std::u16string(format_units(format, ap));
+  va_end(ap);
+  return self;
+}
+
+// The buffer lives as long as the string, and the string is kept at least until the current
+// autorelease pool is popped, so the caller may use the pointer that long.
+const char *utf8_string(id self, SEL) {
+  StringObject *s = storage(self);
+  if (s->utf8 != nullptr) return s->utf8;
+  char *cached = s->utf8Cache.load(std::memory_order_acquire);
+  if (cached == nullptr) {
+    std::string utf8 = units_to_utf8(*s->units);
+    char *made = strdup(utf8.c_str());
+    if (s->utf8Cache.compare_exchange_strong(cached, made, std::memory_order_acq_rel)) {
+      cached = made;
+    } else {
+      free(made);
+    }
+  }
+  objc_autorelease(objc_retain(self));
+  return cached;
+}
+
+NSUInteger length(id self, SEL) {
+  return storage(self)->units->size();
+}
+
+unsigned short character_at_index(id self, SEL, NSUInteger index) {
+  const std::u16string &units = *storage(self)->units;
+  if (index >= units.size()) {
+    raise(NSRangeException, std::string("*** -[") + object_getClassName(self) +
+                                " characterAtIndex:]: Range or index out of bounds");
+  }
+  return units[index];
+}
+
+BOOL is_equal_to_string(id self, SEL, id other) {
+  if (other == nullptr) return NO;
+  if (self == other) return YES;
+  return *storage(self)->units == units_of(other) ? YES : NO;
+}
+
+BOOL is_equal(id self, SEL, id other) {
+  if (self == other) return YES;
+  if (!is_kind_of(other, cls("NSString"))) return NO;
+  return *storage(self)->units == units_of(other) ? YES : NO;
+}
+
+// FNV-1a over the units: equal strings hash alike.
+NSUInteger hash(id self, SEL) {
+  NSUInteger h = 14695981039346656037ull;
+  for (char16_t u : *storage(self)->units) {
+    h = (h ^ u) * 1099511628211ull;
+  }
+  return h;
+}
+
+id description(id self, SEL) {
+  return self;
+}
+id copy_with_zone(id self, SEL, NSZone *) {
+  return objc_retain(self);
+}
+id mutable_copy_with_zone(id self, SEL, NSZone *) {
+  return make_string(*storage(self)->units);
+}
+
+id by_appending(id self, SEL, id other) {
+  if (other == nullptr) {
+    raise(NSInvalidArgumentException, "*** -[__NSCFString stringByAppendingString:]: nil argument");
+  }
+  return autorelease(make_string(*storage(self)->units + units_of(other)));
+}
+
+void dealloc(id self, SEL) {
+  StringObject *s = storage(self);
+  delete s->units;
+  s->units = nullptr;
+  free(s->utf8Cache.exchange(nullptr));
+  cocoa::send_super<void>(self, cls("NSString"), sel("dealloc"));
+}
+
+// Built on first use: the bootstrap may run before this file's static initializers.
+std::span<const MethodRecord> kStringClassMethods() {
+  static const MethodRecord table[] = {
+      {"allocWithZone:", imp(alloc_with_zone), "@24@0:8^{_NSZone=}16"},
+      {"stringWithUTF8String:", imp(string_with_utf8), "@24@0:8r*16"},
+      {"string", imp(string_), "@16@0:8"},
+      {"stringWithFormat:", imp(string_with_format), "@24@0:8@16"},
+      {"stringWithString:", imp(string_with_string), "@24@0:8@16"},
+  };
+  return table;
+}
+
+// Built on first use: the bootstrap may run before this file's static initializers.
+std::span<const MethodRecord> kStringMethods() {
+  static const MethodRecord table[] = {
+      {"init", imp(init), "@16@0:8"},
+      {"initWithUTF8String:", imp(init_with_utf8), "@24@0:8r*16"},
+      {"initWithFormat:", imp(init_with_format), "@24@0:8@16"},
+      {"UTF8String", imp(utf8_string), "r*16@0:8"},
+      {"length", imp(length), "Q16@0:8"},
+      {"characterAtIndex:", imp(character_at_index), "S24@0:8Q16"},
+      {"isEqualToString:", imp(is_equal_to_string), "c24@0:8@16"},
+      {"isEqual:", imp(is_equal), "c24@0:8@16"},
+      {"hash", imp(hash), "Q16@0:8"},
+      {"description", imp(description), "@16@0:8"},
+      {"copyWithZone:", imp(copy_with_zone), "@24@0:8^{_NSZone=}16"},
+      {"mutableCopyWithZone:", imp(mutable_copy_with_zone), "@24@0:8^{_NSZone=}16"},
+      {"stringByAppendingString:", imp(by_appending), "@24@0:8@16"},
+      {"dealloc", imp(dealloc), "v16@0:8"},
+  };
+  return table;
+}
+
+}  // namespace
+
+void register_strings() {
+  register_class({"NSString", "NSObject", "Foundation", sizeof(StringObject), kCFStringTypeID,
+                  kStringMethods(), kStringClassMethods()});
+  register_class({"NSMutableString", "NSString", "Foundation", 0, 0, {}, {}});
+  register_class({"__NSCFString", "NSMutableString", "CoreFoundation", 0, 0, {}, {}});
+  register_class({"__NSCFConstantString", "__NSCFString", "CoreFoundation", 0, 0, {}, {}});
+}
+
+}  // namespace cocoa::fn

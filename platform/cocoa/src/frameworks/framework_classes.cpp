@@ -1,0 +1,109 @@
+// framework_classes.cpp: classes that other frameworks contribute by name only, so that class
+// lookups, isKindOfClass: and superclass walks behave as on the real system. A row is
+// (name, superclass, framework); rows come in an order where each superclass is already there.
+// Classes that later gain behaviour (NSAlert, NSColor) get their methods added to the class
+// registered here. Switching a framework off (testing.h) hides its rows from objc_getClass.
+#include "foundation/foundation.h"
+
+namespace cocoa::fn {
+
+namespace {
+
+struct FrameworkClass {
+  const char *name;
+  const char *superclass;
+  const char *framework;
+};
+
+constexpr FrameworkClass kFrameworkClasses[] = {
+    // AppKit: responders, views and controls.
+    {"NSResponder", "NSObject", "AppKit"},
+    {"NSApplication", "NSResponder", "AppKit"},
+    {"NSWindow", "NSResponder", "AppKit"},
+    {"NSPanel", "NSWindow", "AppKit"},
+    {"NSFontPanel", "NSPanel", "AppKit"},
+    {"NSWindowController", "NSResponder", "AppKit"},
+    {"NSViewController", "NSResponder", "AppKit"},
+    {"NSView", "NSResponder", "AppKit"},
+    {"NSControl", "NSView", "AppKit"},
+    {"NSButton", "NSControl", "AppKit"},
+    {"NSPopUpButton", "NSButton", "AppKit"},
+    {"NSTextField", "NSControl", "AppKit"},
+    {"NSSecureTextField", "NSTextField", "AppKit"},
+    {"NSSearchField", "NSTextField", "AppKit"},
+    {"NSComboBox", "NSTextField", "AppKit"},
+    {"NSImageView", "NSControl", "AppKit"},
+    {"NSStepper", "NSControl", "AppKit"},
+    {"NSPathControl", "NSControl", "AppKit"},
+    {"NSScroller", "NSControl", "AppKit"},
+    {"NSTableView", "NSControl", "AppKit"},
+    {"NSOutlineView", "NSTableView", "AppKit"},
+    {"NSText", "NSView", "AppKit"},
+    {"NSTextView", "NSText", "AppKit"},
+    {"NSBox", "NSView", "AppKit"},
+    {"NSClipView", "NSView", "AppKit"},
+    {"NSScrollView", "NSView", "AppKit"},
+    {"NSTabView", "NSView", "AppKit"},
+    {"NSTableHeaderView", "NSView", "AppKit"},
+    // AppKit: cells.
+    {"NSCell", "NSObject", "AppKit"},
+    {"NSActionCell", "NSCell", "AppKit"},
+    {"NSTextFieldCell", "NSActionCell", "AppKit"},
+    {"NSSecureTextFieldCell", "NSTextFieldCell", "AppKit"},
+    {"NSSearchFieldCell", "NSTextFieldCell", "AppKit"},
+    {"NSPathCell", "NSActionCell", "AppKit"},
+    {"NSPathComponentCell", "NSTextFieldCell", "AppKit"},
+    // AppKit: drawing, text and the rest.
+    {"NSImage", "NSObject", "AppKit"},
+    {"NSImageRep", "NSObject", "AppKit"},
+    {"NSBitmapImageRep", "NSImageRep", "AppKit"},
+    {"NSColor", "NSObject", "AppKit"},
+    {"NSColorSpace", "NSObject", "AppKit"},
+    {"NSColorList", "NSObject", "AppKit"},
+    {"NSFont", "NSObject", "AppKit"},
+    {"NSFontDescriptor", "NSObject", "AppKit"},
+    {"NSFontManager", "NSObject", "AppKit"},
+    {"NSAlert", "NSObject", "AppKit"},
+    {"NSBezierPath", "NSObject", "AppKit"},
+    {"NSCursor", "NSObject", "AppKit"},
+    {"NSEvent", "NSObject", "AppKit"},
+    {"NSMenu", "NSObject", "AppKit"},
+    {"NSMenuItem", "NSObject", "AppKit"},
+    {"NSScreen", "NSObject", "AppKit"},
+    {"NSPasteboard", "NSObject", "AppKit"},
+    {"NSPasteboardItem", "NSObject", "AppKit"},
+    {"NSSound", "NSObject", "AppKit"},
+    {"NSShadow", "NSObject", "AppKit"},
+    {"NSDockTile", "NSObject", "AppKit"},
+    {"NSToolbar", "NSObject", "AppKit"},
+    {"NSToolbarItem", "NSObject", "AppKit"},
+    {"NSTableColumn", "NSObject", "AppKit"},
+    {"NSTabViewItem", "NSObject", "AppKit"},
+    {"NSAnimation", "NSObject", "AppKit"},
+    {"NSAnimationContext", "NSObject", "AppKit"},
+    {"NSRunningApplication", "NSObject", "AppKit"},
+    {"NSDraggingImageComponent", "NSObject", "AppKit"},
+    {"NSParagraphStyle", "NSObject", "AppKit"},
+    {"NSLayoutManager", "NSObject", "AppKit"},
+    {"NSTextContainer", "NSObject", "AppKit"},
+    {"NSTextAttachment", "NSObject", "AppKit"},
+    {"NSTextTab", "NSObject", "AppKit"},
+    {"NSTextList", "NSObject", "AppKit"},
+    {"NSTextBlock", "NSObject", "AppKit"},
+    {"NSTextTable", "NSTextBlock", "AppKit"},
+    {"NSTextTableBlock", "NSTextBlock", "AppKit"},
+    {"NSGraphicsContext", "NSObject", "AppKit"},
+    {"NSWorkspace", "NSObject", "AppKit"},
+    {"NSStatusBar", "NSObject", "AppKit"},
+    {"NSStatusItem", "NSObject", "AppKit"},
+};
+
+}  // namespace
+
+void register_framework_classes() {
+  for (const FrameworkClass &row : kFrameworkClasses) {
+    register_class({row.name, row.superclass, row.framework, 0, 0, {}, {}});
+  }
+}
+
+}  // namespace cocoa::fn

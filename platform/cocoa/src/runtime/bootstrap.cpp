@@ -1,0 +1,45 @@
+// bootstrap.cpp: registers the library's own classes, once, in dependency order. Runs when
+// libcocoa is loaded, and earlier if some static initializer needs a class first.
+#include <atomic>
+#include <mutex>
+
+#include "foundation/foundation.h"
+#include "runtime/runtime.h"
+
+namespace cocoa::rt {
+
+namespace {
+
+// In order: each part's classes may name the earlier parts' classes as superclasses.
+void (*const kParts[])() = {
+    cocoa::fn::register_root_class,         // NSObject
+    cocoa::fn::register_strings,            // NSString and its concrete classes
+    cocoa::fn::register_arrays,             // NSArray, NSMutableArray and theirs
+    cocoa::fn::register_exceptions,         // NSException
+    cocoa::fn::register_autorelease_pool,   // NSAutoreleasePool
+    cocoa::fn::register_framework_classes,  // AppKit and the other frameworks' classes by name
+};
+
+std::atomic<bool> g_done{false};
+thread_local bool t_bootstrapping = false;
+
+}  // namespace
+
+void ensure_bootstrap() {
+  if (g_done.load(std::memory_order_acquire) || t_bootstrapping) return;
+  static std::mutex *lock = new std::mutex;
+  std::lock_guard guard(*lock);
+  if (g_done.load(std::memory_order_relaxed)) return;
+  t_bootstrapping = true;
+  for (auto part : kParts) part();
+  t_bootstrapping = false;
+  g_done.store(true, std::memory_order_release);
+}
+
+namespace {
+__attribute__((constructor)) void bootstrap_at_load() {
+  ensure_bootstrap();
+}
+}  // namespace
+
+}  // namespace cocoa::rt

@@ -1,0 +1,181 @@
+// objects.cpp: object memory, reference counts, live-object accounting and zombies.
+//
+// Every object is one calloc'd block: a 32-byte header (runtime.h), then the instance with its
+// class pointer first. The header holds the retain count, so retain and release never take a
+// lock. Class objects and constant strings are immortal: retain and release leave them alone
+// and they are never counted.
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <new>
+
+#include "cocoa/msgsend.h"
+#include "runtime/runtime.h"
+
+namespace cocoa::rt {
+
+namespace {
+
+std::atomic<long> g_liveTotal{0};
+
+// Deallocated objects kept as zombies, oldest first; freed when the quarantine is full.
+struct Quarantine {
+  std::mutex lock;
+  std::deque<ObjectHeader *> zombies;
+};
+Quarantine &quarantine() {
+  static Quarantine *q = new Quarantine;
+  return *q;
+}
+
+ObjectHeader *allocate_block(size_t size) {
+  void *block = calloc(1, sizeof(ObjectHeader) + size);
+  if (block == nullptr) fatal("out of memory allocating an object of %zu bytes", size);
+  auto *h = new (block) ObjectHeader{};
+  h->refs.store(1, std::memory_order_relaxed);
+  h->magic = kObjectMagic;
+  h->state.store(ObjectState::live, std::memory_order_relaxed);
+  return h;
+}
+
+inline id object_after(ObjectHeader *h) {
+  return reinterpret_cast<id>(h + 1);
+}
+
+const char *name_of(Class cls) {
+  return cls != nullptr && cls->name ? cls->name : "nil";
+}
+
+// -[Foo sel] or +[Foo sel], for the fatal messages.
+const char *side(id obj) {
+  return is_class_object(obj) ? "+" : "-";
+}
+
+}  // namespace
+
+ObjectHeader *header_of(id obj) {
+  auto *h = reinterpret_cast<ObjectHeader *>(obj) - 1;
+  if (h->magic != kObjectMagic) fatal("%p is not an object allocated by this run time", obj);
+  return h;
+}
+
+void *allocate_immortal(size_t size) {
+  ObjectHeader *h = allocate_block(size);
+  h->immortal = true;
+  return object_after(h);
+}
+
+void make_immortal(id obj) {
+  ObjectHeader *h = header_of(obj);
+  if (h->immortal) return;
+  h->immortal = true;
+  h->allocClass->live.fetch_sub(1, std::memory_order_relaxed);
+  g_liveTotal.fetch_sub(1, std::memory_order_relaxed);
+}
+
+bool is_immortal(id obj) {
+  return header_of(obj)->immortal;
+}
+
+void check_alive(id obj, SEL sel) {
+  ObjectHeader *h = header_of(obj);
+  if (h->state.load(std::memory_order_acquire) == ObjectState::dead) {
+    fatal("*** %s[%s %s]: message sent to deallocated instance %p", side(obj),
+          name_of(h->allocClass), sel_getName(sel), static_cast<void *>(obj));
+  }
+}
+
+void dispose(id obj) {
+  ObjectHeader *h = header_of(obj);
+  if (h->immortal) return;
+  ObjectState was = h->state.exchange(ObjectState::dead, std::memory_order_acq_rel);
+  if (was == ObjectState::dead) {
+    fatal("*** -[%s dealloc]: object %p deallocated twice", name_of(h->allocClass),
+          static_cast<void *>(obj));
+  }
+  h->allocClass->live.fetch_sub(1, std::memory_order_relaxed);
+  g_liveTotal.fetch_sub(1, std::memory_order_relaxed);
+  if (!switches().zombies) {
+    h->~ObjectHeader();
+    free(h);
+    return;
+  }
+  ObjectHeader *expired = nullptr;
+  {
+    Quarantine &q = quarantine();
+    std::lock_guard guard(q.lock);
+    q.zombies.push_back(h);
+    if (q.zombies.size() > switches().zombieQuarantine) {
+      expired = q.zombies.front();
+      q.zombies.pop_front();
+    }
+  }
+  if (expired != nullptr) {
+    expired->~ObjectHeader();
+    free(expired);
+  }
+}
+
+long live_total() {
+  return g_liveTotal.load(std::memory_order_relaxed);
+}
+
+}  // namespace cocoa::rt
+
+using namespace cocoa::rt;
+
+extern "C" {
+
+id class_createInstance(Class cls, size_t extraBytes) {
+  if (cls == nullptr) return nullptr;
+  if (cls->meta) fatal("class_createInstance of the metaclass of %s", cls->name);
+  ObjectHeader *h = allocate_block(cls->instanceSize + extraBytes);
+  h->allocClass = cls;
+  cls->live.fetch_add(1, std::memory_order_relaxed);
+  g_liveTotal.fetch_add(1, std::memory_order_relaxed);
+  id obj = reinterpret_cast<id>(h + 1);
+  obj->isa = cls;
+  return obj;
+}
+
+id object_dispose(id obj) {
+  if (obj != nullptr) dispose(obj);
+  return nullptr;
+}
+
+// Retain and release count in the header directly; no class of this library overrides them.
+// A release that drops the last reference sends -dealloc, which ends in object_dispose.
+id objc_retain(id obj) {
+  if (obj == nullptr) return nullptr;
+  ObjectHeader *h = header_of(obj);
+  if (h->immortal) return obj;
+  if (h->state.load(std::memory_order_acquire) != ObjectState::live) {
+    static SEL retain = sel_registerName("retain");
+    check_alive(obj, retain);
+    fatal("-[%s retain]: object %p retained while it is being deallocated", name_of(h->allocClass),
+          static_cast<void *>(obj));
+  }
+  h->refs.fetch_add(1, std::memory_order_relaxed);
+  return obj;
+}
+
+void objc_release(id obj) {
+  if (obj == nullptr) return;
+  ObjectHeader *h = header_of(obj);
+  if (h->immortal) return;
+  static SEL release = sel_registerName("release");
+  check_alive(obj, release);
+  long before = h->refs.fetch_sub(1, std::memory_order_acq_rel);
+  if (before <= 0) {
+    fatal("*** -[%s release]: over-release of %p: its retain count is already 0",
+          name_of(h->allocClass), static_cast<void *>(obj));
+  }
+  if (before == 1) {
+    h->state.store(ObjectState::deallocating, std::memory_order_release);
+    static SEL dealloc = sel_registerName("dealloc");
+    cocoa::send<void>(obj, dealloc);
+  }
+}
+
+}  // extern "C"
