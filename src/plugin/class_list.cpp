@@ -1,0 +1,13 @@
+// class_list.cpp: the class definitions of the library, one row per class.
+//
+// The host registers the classes in this order:
+//   NSSortDescriptorZVK, NSRectZVK, NSEdgeInsetsZVK, NSSizeZVK, NSPointZVK, NSRangeZVK,
+//   NSExceptionZVK, NSErrorZVK, NSAutoreleasePoolZVK, NSExceptionHandlerZVK.
+// A class takes its place in the table with one row, the address of its definition record.
+#include "plugin/class_list.h"
+
+REALclassDefinition *const classDefinitions[] = {
+    nullptr,  // end of the table
+};
+
+REALclassDefinition *const sortDescriptorDefinition = nullptr;
