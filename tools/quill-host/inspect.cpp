@@ -1,0 +1,259 @@
+// quill-host inspect: loads a plugin into the simulated host as the IDE loads it (REALinRuntime
+// answers false) and prints what the host received while REALPluginMain ran.
+#include "inspect.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "cocoa/testing.h"
+#include "json.h"
+#include "xhost/host.h"
+
+namespace qh {
+namespace {
+
+const char *orEmpty(const char *s) {
+  return s ? s : "";
+}
+
+std::string hex(uint64_t v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "0x%" PRIx64, v);
+  return buf;
+}
+
+// Tables may be nil with a non-zero count in a faulty definition: nothing reads through them.
+template <class Record>
+std::vector<const Record *> rows(const Record *table, int64_t count) {
+  std::vector<const Record *> out;
+  if (!table) return out;
+  for (int64_t i = 0; i < count; ++i) out.push_back(table + i);
+  return out;
+}
+
+void jsonProperties(JsonWriter &w, const REALproperty *table, int64_t count) {
+  w.beginArray();
+  for (auto *p : rows(table, count)) {
+    w.beginObject();
+    w.key("name");
+    w.string(orEmpty(p->name));
+    w.key("type");
+    w.string(orEmpty(p->type));
+    w.key("flags");
+    w.number(static_cast<int64_t>(p->flags));
+    w.endObject();
+  }
+  w.endArray();
+}
+
+void jsonMethods(JsonWriter &w, const REALmethodDefinition *table, int64_t count) {
+  w.beginArray();
+  for (auto *m : rows(table, count)) {
+    w.beginObject();
+    w.key("declaration");
+    w.string(orEmpty(m->declaration));
+    w.key("flags");
+    w.number(static_cast<int64_t>(m->mFlags));
+    w.endObject();
+  }
+  w.endArray();
+}
+
+void jsonEvents(JsonWriter &w, const REALevent *table, int64_t count) {
+  w.beginArray();
+  for (auto *e : rows(table, count)) {
+    w.beginObject();
+    w.key("declaration");
+    w.string(orEmpty(e->declaration));
+    w.endObject();
+  }
+  w.endArray();
+}
+
+void jsonDelegates(JsonWriter &w, const REALdelegate *table, int64_t count) {
+  w.beginArray();
+  for (auto *d : rows(table, count)) {
+    w.beginObject();
+    w.key("declaration");
+    w.string(orEmpty(d->declaration));
+    w.key("flags");
+    w.number(static_cast<int64_t>(d->flags));
+    w.endObject();
+  }
+  w.endArray();
+}
+
+void jsonConstants(JsonWriter &w, const REALconstant *table, int64_t count) {
+  w.beginArray();
+  for (auto *c : rows(table, count)) {
+    w.beginObject();
+    w.key("declaration");
+    w.string(orEmpty(c->declaration));
+    w.endObject();
+  }
+  w.endArray();
+}
+
+std::string printJson(const Report &r) {
+  JsonWriter w;
+  w.beginObject();
+  w.key("hostVersion");
+  w.number(r.hostVersion);
+  w.key("interfaceVersion");
+  w.number(static_cast<int64_t>(r.plugin->interfaceVersion));
+  w.key("classes");
+  w.beginArray();
+  for (const REALclassDefinition *c : r.plugin->classes) {
+    w.beginObject();
+    w.key("name");
+    w.string(orEmpty(c->name));
+    w.key("superclass");
+    if (c->superName) {
+      w.string(c->superName);
+    } else {
+      w.nullValue();
+    }
+    w.key("dataSize");
+    w.number(c->dataSize);
+    w.key("flags");
+    w.number(static_cast<int64_t>(c->mFlags));
+    w.key("forSystemUse");
+    w.number(static_cast<int64_t>(c->forSystemUse));
+    w.key("properties");
+    jsonProperties(w, c->properties, c->propertyCount);
+    w.key("methods");
+    jsonMethods(w, c->methods, c->methodCount);
+    w.key("sharedProperties");
+    jsonProperties(w, c->sharedProperties, c->sharedPropertyCount);
+    w.key("sharedMethods");
+    jsonMethods(w, c->sharedMethods, c->sharedMethodCount);
+    w.key("events");
+    jsonEvents(w, c->events, c->eventCount);
+    w.key("delegates");
+    jsonDelegates(w, c->delegates, c->delegateCount);
+    w.key("constants");
+    jsonConstants(w, c->constants, c->constantCount);
+    w.endObject();
+  }
+  w.endArray();
+  w.key("module");
+  if (r.plugin->modules.empty()) {
+    w.nullValue();
+  } else {
+    const REALmoduleDefinition *m = r.plugin->modules.front();
+    w.beginObject();
+    w.key("name");
+    w.string(orEmpty(m->name));
+    w.key("flags");
+    w.number(static_cast<int64_t>(m->flags));
+    w.key("methods");
+    jsonMethods(w, m->methods, static_cast<int64_t>(m->methodCount));
+    w.key("properties");
+    jsonProperties(w, m->properties, static_cast<int64_t>(m->propertyCount));
+    w.endObject();
+  }
+  w.key("globalMethods");
+  w.beginArray();
+  for (const REALmethodDefinition *m : r.plugin->globalMethods) {
+    w.beginObject();
+    w.key("declaration");
+    w.string(orEmpty(m->declaration));
+    w.key("flags");
+    w.number(static_cast<int64_t>(m->mFlags));
+    w.endObject();
+  }
+  w.endArray();
+  w.key("log");
+  w.beginArray();
+  for (const std::string &line : r.log) w.string(line);
+  w.endArray();
+  w.endObject();
+  return w.text() + "\n";
+}
+
+void textProperties(std::string &out, const char *kind, const REALproperty *table, int64_t count) {
+  for (auto *p : rows(table, count)) {
+    out += std::string("    ") + kind + " " + orEmpty(p->name) + " As " + orEmpty(p->type) +
+           "  flags " + hex(p->flags) + "\n";
+  }
+}
+
+void textMethods(std::string &out, const char *kind, const REALmethodDefinition *table,
+                 int64_t count) {
+  for (auto *m : rows(table, count)) {
+    out += std::string("    ") + kind + " " + orEmpty(m->declaration) + "  flags " +
+           hex(m->mFlags) + "\n";
+  }
+}
+
+std::string printText(const Report &r) {
+  std::string out;
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.2f", r.hostVersion);
+  out += "host version:      " + std::string(buf) + "\n";
+  out += "interface version: " + std::to_string(r.plugin->interfaceVersion) + "\n";
+  out += "classes:           " + std::to_string(r.plugin->classes.size()) + "\n";
+  for (const REALclassDefinition *c : r.plugin->classes) {
+    out += "  class " + std::string(orEmpty(c->name));
+    if (c->superName) out += " Inherits " + std::string(c->superName);
+    out += "  dataSize " + std::to_string(c->dataSize) + "  flags " + hex(c->mFlags) +
+           "  instance data at " + std::to_string(c->forSystemUse) + "\n";
+    textProperties(out, "property", c->properties, c->propertyCount);
+    textMethods(out, "method", c->methods, c->methodCount);
+    for (auto *e : rows(c->events, c->eventCount))
+      out += "    event " + std::string(orEmpty(e->declaration)) + "\n";
+    for (auto *d : rows(c->delegates, c->delegateCount))
+      out += "    delegate " + std::string(orEmpty(d->declaration)) + "  flags " + hex(d->flags) +
+             "\n";
+    for (auto *k : rows(c->constants, c->constantCount))
+      out += "    constant " + std::string(orEmpty(k->declaration)) + "\n";
+    textProperties(out, "shared property", c->sharedProperties, c->sharedPropertyCount);
+    textMethods(out, "shared method", c->sharedMethods, c->sharedMethodCount);
+  }
+  if (r.plugin->modules.empty()) {
+    out += "module:            none\n";
+  } else {
+    const REALmoduleDefinition *m = r.plugin->modules.front();
+    out +=
+        "module:            " + std::string(orEmpty(m->name)) + "  flags " + hex(m->flags) + "\n";
+    textMethods(out, "method", m->methods, static_cast<int64_t>(m->methodCount));
+    textProperties(out, "property", m->properties, static_cast<int64_t>(m->propertyCount));
+  }
+  out += "global methods:    " + std::to_string(r.plugin->globalMethods.size()) + "\n";
+  for (const REALmethodDefinition *m : r.plugin->globalMethods)
+    out +=
+        "    method " + std::string(orEmpty(m->declaration)) + "  flags " + hex(m->mFlags) + "\n";
+  out += "log:               " + std::to_string(r.log.size()) + " lines\n";
+  for (const std::string &line : r.log) out += "    " + line + "\n";
+  return out;
+}
+
+}  // namespace
+
+Report loadForInspection(const InspectOptions &opt) {
+  xhost::Config config;
+  config.hostVersion = opt.hostVersion;
+  config.inRuntime = false;
+  xhost::Host &host = xhost::Host::start(config);
+  Report r;
+  r.hostVersion = opt.hostVersion;
+  cocoa::testing::clear_captured_log();
+  cocoa::testing::capture_log(true);
+  try {
+    r.plugin = &host.load(opt.pluginPath);
+  } catch (...) {
+    cocoa::testing::capture_log(false);
+    throw;
+  }
+  cocoa::testing::capture_log(false);
+  r.log = cocoa::testing::captured_log();
+  return r;
+}
+
+std::string formatReport(const Report &r, bool json) {
+  return json ? printJson(r) : printText(r);
+}
+
+}  // namespace qh
