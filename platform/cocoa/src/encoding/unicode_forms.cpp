@@ -1,0 +1,274 @@
+// unicode_forms.cpp: UTF-8, UTF-16 and UTF-32 with CF's rules for byte-order marks, odd
+// trailing bytes and ill-formed input. CF converts these itself, not through ICU converters;
+// UTF-8 validation is ICU's own (u_strFromUTF8), which rejects exactly what CF rejects: overlong
+// forms, encoded surrogates, values above U+10FFFF, truncated sequences and the bytes C0, C1 and
+// F5..FF.
+#include <unicode/ustring.h>
+
+#include <algorithm>
+#include <bit>
+#include <climits>
+#include <cstring>
+
+#include "encoding/encoding_internal.h"
+
+namespace cocoa::enc::detail {
+namespace {
+
+constexpr bool kHostBig = std::endian::native == std::endian::big;
+
+inline uint16_t load16(const uint8_t *p, bool big) {
+  return big ? static_cast<uint16_t>(p[0] << 8 | p[1]) : static_cast<uint16_t>(p[1] << 8 | p[0]);
+}
+
+inline uint32_t load32(const uint8_t *p, bool big) {
+  return big ? uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]
+             : uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+}
+
+inline void store16(uint8_t *p, uint16_t v, bool big) {
+  p[big ? 0 : 1] = static_cast<uint8_t>(v >> 8);
+  p[big ? 1 : 0] = static_cast<uint8_t>(v);
+}
+
+inline void store32(uint8_t *p, uint32_t v, bool big) {
+  for (int i = 0; i < 4; ++i) p[big ? 3 - i : i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+// The byte order a UTF-16 or UTF-32 form reads in, and how many mark bytes to skip. The mark is
+// read in host order: FEFF keeps host order, its swapped form (FFFE, FFFE0000) swaps it; with no
+// mark the bytes are big-endian.
+struct Order {
+  bool big;
+  size_t skip;
+};
+
+Order utf16Order(Impl impl, const uint8_t *p, size_t n, bool ext) {
+  if (impl == Impl::UTF16BE) return {true, 0};
+  if (impl == Impl::UTF16LE) return {false, 0};
+  if (!ext) return {kHostBig, 0};  // host order, a mark stays as U+FEFF
+  if (n >= 2) {
+    uint16_t first = load16(p, kHostBig);
+    if (first == 0xFEFF) return {kHostBig, 2};
+    if (first == 0xFFFE) return {!kHostBig, 2};
+  }
+  return {true, 0};
+}
+
+Order utf32Order(Impl impl, const uint8_t *p, size_t n) {
+  if (impl == Impl::UTF32BE) return {true, 0};
+  if (impl == Impl::UTF32LE) return {false, 0};
+  if (n >= 4) {  // the mark is read whatever the flag says
+    uint32_t first = load32(p, kHostBig);
+    if (first == 0x0000FEFF) return {kHostBig, 4};
+    if (first == 0xFFFE0000) return {!kHostBig, 4};
+  }
+  return {true, 0};
+}
+
+bool decodeUTF16(Impl impl, const uint8_t *p, size_t n, bool ext, std::u16string &out) {
+  Order order = utf16Order(impl, p, n, ext);
+  p += order.skip;
+  const size_t units = (n - order.skip) / 2;  // an odd last byte is dropped
+  out.resize(units);
+  char16_t *d = out.data();
+  if (order.big == kHostBig) {
+    if (units) std::memcpy(d, p, units * 2);
+  } else {
+    swapUnits(p, units, d);
+  }
+  return true;
+}
+
+bool decodeUTF32(Impl impl, const uint8_t *p, size_t n, std::u16string &out) {
+  Order order = utf32Order(impl, p, n);
+  p += order.skip;
+  const size_t scalars = (n - order.skip) / 4;  // trailing bytes short of a unit are dropped
+  out.resize(scalars * 2);
+  char16_t *d = out.data();
+  size_t o = 0;
+  for (size_t i = 0; i < scalars; ++i) {
+    uint32_t v = load32(p + 4 * i, order.big);
+    if (v < 0x10000) {
+      d[o++] = static_cast<char16_t>(v);  // surrogate values too, as the UTF-16 forms keep them
+    } else if (v <= 0x10FFFF) {
+      d[o++] = static_cast<char16_t>(0xD7C0 + (v >> 10));
+      d[o++] = static_cast<char16_t>(0xDC00 | (v & 0x3FF));
+    } else {
+      return false;
+    }
+  }
+  out.resize(o);
+  return true;
+}
+
+// u_strFromUTF8 counts in int32_t: longer input goes in pieces cut before a lead byte, so that
+// no sequence is split (a run of more than three continuation bytes is ill-formed anyway).
+bool decodeUTF8(const uint8_t *p, size_t n, std::u16string &out) {
+  if (n >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF) {  // always skipped
+    p += 3;
+    n -= 3;
+  }
+  out.resize(n);  // never more UTF-16 units than UTF-8 bytes
+  constexpr size_t kPiece = size_t(1) << 30;
+  size_t done = 0, written = 0;
+  while (done < n) {
+    size_t piece = std::min(n - done, kPiece);
+    if (done + piece < n) {
+      size_t back = 0;
+      while (back < 3 && (p[done + piece - back] & 0xC0) == 0x80) ++back;
+      piece -= back;
+    }
+    UErrorCode err = U_ZERO_ERROR;
+    int32_t len = 0;
+    u_strFromUTF8(out.data() + written, static_cast<int32_t>(piece), &len,
+                  reinterpret_cast<const char *>(p + done), static_cast<int32_t>(piece), &err);
+    if (U_FAILURE(err)) return false;
+    written += static_cast<size_t>(len);
+    done += piece;
+  }
+  out.resize(written);
+  return true;
+}
+
+EncodeResult encodeUTF8(std::u16string_view s, uint8_t lossByte, uint8_t *out, size_t cap) {
+  const size_t n = s.size();
+  const char16_t *src = s.data();
+  // Three bytes per unit is the most UTF-8 needs: a big enough buffer skips the room checks.
+  const bool bounded = out != nullptr && cap / 3 < n;
+  if (out != nullptr && !bounded && n <= 0x7FFFFFFF / 3) {
+    // ICU's converter is the fastest here; it refuses unpaired surrogates, which the loop below
+    // then handles.
+    UErrorCode err = U_ZERO_ERROR;
+    int32_t len = 0;
+    u_strToUTF8(reinterpret_cast<char *>(out), static_cast<int32_t>(std::min<size_t>(cap, 3 * n)),
+                &len, src, static_cast<int32_t>(n), &err);
+    if (U_SUCCESS(err)) return {n, static_cast<size_t>(len), EncodeStop::Complete};
+  }
+  size_t i = 0, o = 0;
+  while (i < n) {
+    char16_t c = src[i];
+    if (c < 0x80) {
+      const size_t room = bounded ? std::min(n - i, cap - o) : n - i;
+      const size_t run = narrowRun(src + i, room, out ? out + o : nullptr, 0xFF80);
+      if (run == 0) return {i, o, EncodeStop::BufferFull};
+      i += run;
+      o += run;
+      continue;
+    }
+    uint8_t bytes[4];
+    size_t need, len = 1;
+    if (c < 0x800) {
+      bytes[0] = static_cast<uint8_t>(0xC0 | c >> 6);
+      bytes[1] = static_cast<uint8_t>(0x80 | (c & 0x3F));
+      need = 2;
+    } else if ((c & 0xF800) != 0xD800) {
+      bytes[0] = static_cast<uint8_t>(0xE0 | c >> 12);
+      bytes[1] = static_cast<uint8_t>(0x80 | (c >> 6 & 0x3F));
+      bytes[2] = static_cast<uint8_t>(0x80 | (c & 0x3F));
+      need = 3;
+    } else if (charLength(s, i) == 2) {
+      uint32_t v = 0x10000 + ((uint32_t(c) - 0xD800) << 10) + (uint32_t(src[i + 1]) - 0xDC00);
+      bytes[0] = static_cast<uint8_t>(0xF0 | v >> 18);
+      bytes[1] = static_cast<uint8_t>(0x80 | (v >> 12 & 0x3F));
+      bytes[2] = static_cast<uint8_t>(0x80 | (v >> 6 & 0x3F));
+      bytes[3] = static_cast<uint8_t>(0x80 | (v & 0x3F));
+      need = 4;
+      len = 2;
+    } else {  // an unpaired surrogate has no UTF-8 form
+      if (lossByte == 0) return {i, o, EncodeStop::Unconvertible};
+      bytes[0] = lossByte;
+      need = 1;
+    }
+    if (bounded && cap - o < need) return {i, o, EncodeStop::BufferFull};
+    if (out) std::memcpy(out + o, bytes, need);
+    o += need;
+    i += len;
+  }
+  return {i, o, EncodeStop::Complete};
+}
+
+// UTF-16 copies code units, so a buffer limit may fall between the halves of a pair, and unpaired
+// surrogates go out as they are.
+EncodeResult encodeUTF16(Impl impl, std::u16string_view s, bool ext, uint8_t *out, size_t cap) {
+  const bool big = impl == Impl::UTF16BE ? true : impl == Impl::UTF16LE ? false : kHostBig;
+  size_t o = 0;
+  if (ext && impl == Impl::UTF16) {
+    if (out && cap < 2) return {0, 0, EncodeStop::BufferFull};
+    if (out) store16(out, 0xFEFF, big);
+    o = 2;
+  }
+  size_t units = s.size();
+  if (out) units = std::min(units, (cap - o) / 2);
+  if (out) {
+    if (big == kHostBig) {
+      if (units) std::memcpy(out + o, s.data(), units * 2);
+    } else {
+      swapUnits(s.data(), units, out + o);
+    }
+  }
+  o += units * 2;
+  return {units, o, units < s.size() ? EncodeStop::BufferFull : EncodeStop::Complete};
+}
+
+// UTF-32 writes a scalar per pair and the value of any unpaired surrogate, mirroring decoding.
+EncodeResult encodeUTF32(Impl impl, std::u16string_view s, bool ext, uint8_t *out, size_t cap) {
+  const bool big = impl == Impl::UTF32BE ? true : impl == Impl::UTF32LE ? false : kHostBig;
+  size_t o = 0;
+  if (ext && impl == Impl::UTF32) {
+    if (out && cap < 4) return {0, 0, EncodeStop::BufferFull};
+    if (out) store32(out, 0xFEFF, big);
+    o = 4;
+  }
+  const size_t n = s.size();
+  size_t i = 0;
+  while (i < n) {
+    if (out && cap - o < 4) return {i, o, EncodeStop::BufferFull};
+    size_t len = charLength(s, i);
+    uint32_t v = s[i];
+    if (len == 2) v = 0x10000 + ((v - 0xD800) << 10) + (uint32_t(s[i + 1]) - 0xDC00);
+    if (out) store32(out + o, v, big);
+    o += 4;
+    i += len;
+  }
+  return {i, o, EncodeStop::Complete};
+}
+
+}  // namespace
+
+bool decodeUnicode(Impl impl, const uint8_t *p, size_t n, bool ext, std::u16string &out) {
+  switch (impl) {
+    case Impl::UTF8:
+      return decodeUTF8(p, n, out);
+    case Impl::UTF16:
+    case Impl::UTF16BE:
+    case Impl::UTF16LE:
+      return decodeUTF16(impl, p, n, ext, out);
+    case Impl::UTF32:
+    case Impl::UTF32BE:
+    case Impl::UTF32LE:
+      return decodeUTF32(impl, p, n, out);
+    default:
+      return false;
+  }
+}
+
+EncodeResult encodeUnicode(Impl impl, std::u16string_view s, uint8_t lossByte, bool ext,
+                           uint8_t *out, size_t cap) {
+  switch (impl) {
+    case Impl::UTF8:
+      return encodeUTF8(s, lossByte, out, cap);
+    case Impl::UTF16:
+    case Impl::UTF16BE:
+    case Impl::UTF16LE:
+      return encodeUTF16(impl, s, ext, out, cap);
+    case Impl::UTF32:
+    case Impl::UTF32BE:
+    case Impl::UTF32LE:
+      return encodeUTF32(impl, s, ext, out, cap);
+    default:
+      return {0, 0, EncodeStop::Unavailable};
+  }
+}
+
+}  // namespace cocoa::enc::detail
