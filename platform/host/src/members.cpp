@@ -4,6 +4,8 @@
 // The caller's text is matched against the registered declarations by name and parameter types,
 // without regard to case; parameter names, defaults and the result do not take part in the
 // match, but a result the caller wrote must agree with the registered one.
+#include <unordered_map>
+
 #include "internal.h"
 
 namespace xhost::detail {
@@ -75,43 +77,73 @@ struct Search {
   }
 };
 
+// Members found once are kept: registrations are never undone and a class's chain is fixed once
+// it can be instantiated, so a found member stays the answer. Failures are not kept.
+std::unordered_map<std::string, Callable> &foundMembers() {
+  static std::unordered_map<std::string, Callable> cache;
+  return cache;
+}
+
+std::string memberKey(char kind, const void *owner, std::string_view declaration) {
+  std::string key(1, kind);
+  key.append(reinterpret_cast<const char *>(&owner), sizeof owner);
+  key.append(declaration);
+  return key;
+}
+
+// The caller holds the state lock.
+template <class Find>
+Callable remembered(std::string key, Find &&find) {
+  auto it = foundMembers().find(key);
+  if (it != foundMembers().end()) return it->second;
+  Callable c = find();
+  foundMembers().emplace(std::move(key), c);
+  return c;
+}
+
 }  // namespace
 
 Callable instanceMethod(REALobject self, std::string_view declaration) {
   if (!self) throw CallError("call of \"" + std::string(declaration) + "\" on a nil object");
-  Search search{parseWanted(declaration), std::string(declaration)};
   State &s = state();
   std::lock_guard guard(s.lock);
-  ObjRec &r = liveRecord(self, "method call");
-  for (HostClass *c = r.cls; c; c = c->super)
-    if (c->kind == ClassKind::Plugin) search.scan(c->def->methods, c->def->methodCount, c->name);
-  return search.result(true, "methods of " + r.cls->name);
+  HostClass *cls = liveRecord(self, "method call").cls;
+  return remembered(memberKey('i', cls, declaration), [&] {
+    Search search{parseWanted(declaration), std::string(declaration)};
+    for (HostClass *c = cls; c; c = c->super)
+      if (c->kind == ClassKind::Plugin) search.scan(c->def->methods, c->def->methodCount, c->name);
+    return search.result(true, "methods of " + cls->name);
+  });
 }
 
 Callable sharedMethod(std::string_view className, std::string_view declaration) {
-  Search search{parseWanted(declaration), std::string(declaration)};
   State &s = state();
   std::lock_guard guard(s.lock);
   HostClass *cls = findClass(s, className);
   if (!cls) throw CallError("no class " + std::string(className));
-  for (HostClass *c = cls; c; c = c->super)
-    if (c->kind == ClassKind::Plugin)
-      search.scan(c->def->sharedMethods, c->def->sharedMethodCount, c->name);
-  return search.result(false, "shared methods of " + cls->name);
+  return remembered(memberKey('s', cls, declaration), [&] {
+    Search search{parseWanted(declaration), std::string(declaration)};
+    for (HostClass *c = cls; c; c = c->super)
+      if (c->kind == ClassKind::Plugin)
+        search.scan(c->def->sharedMethods, c->def->sharedMethodCount, c->name);
+    return search.result(false, "shared methods of " + cls->name);
+  });
 }
 
 // The modules first, then the single registrations, each in order of registration: the first
 // match answers, as the first plugin to register a global name does for host code.
 Callable globalMethod(std::string_view declaration) {
-  Search search{parseWanted(declaration), std::string(declaration)};
   State &s = state();
   std::lock_guard guard(s.lock);
-  for (const ModuleRec &m : s.modules)
-    if (m.def->methodCount <= 10000)
-      search.scan(m.def->methods, static_cast<int64_t>(m.def->methodCount),
-                  m.def->name ? m.def->name : "?");
-  for (const GlobalRec &g : s.globals) search.scan(g.def, 1, "(global)");
-  return search.result(false, "global methods");
+  return remembered(memberKey('g', nullptr, declaration), [&] {
+    Search search{parseWanted(declaration), std::string(declaration)};
+    for (const ModuleRec &m : s.modules)
+      if (m.def->methodCount <= 10000)
+        search.scan(m.def->methods, static_cast<int64_t>(m.def->methodCount),
+                    m.def->name ? m.def->name : "?");
+    for (const GlobalRec &g : s.globals) search.scan(g.def, 1, "(global)");
+    return search.result(false, "global methods");
+  });
 }
 
 void checkSignature(const Callable &c, Abi result, std::initializer_list<Abi> args) {
