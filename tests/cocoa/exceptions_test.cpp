@@ -3,9 +3,9 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <functional>
-#include <regex>
 #include <stdexcept>
 #include <thread>
 
@@ -108,26 +108,46 @@ TEST_F(ExceptionsTest, ArrayIndexReasonsNameTheConcreteClass) {
   EXPECT_EQ(reason_of(nilAdd), "*** -[__NSArrayM insertObject:atIndex:]: object cannot be nil");
 }
 
+// Checks one line against "%-4d%-35s 0x%016lx %s + %lu"; answers what is wrong, or "".
+std::string line_format_fault(const std::string &text, NSUInteger index) {
+  if (text.size() < 4 + 35 + 1 + 18 + 1 + 1 + 3 + 1) return "too short";
+  std::string number = std::to_string(index);
+  if (text.compare(0, number.size(), number) != 0) return "index";
+  if (text.substr(number.size(), 4 - number.size()) != std::string(4 - number.size(), ' ')) {
+    return "index not left-justified in 4 columns";
+  }
+  if (text[4] == ' ') return "no image name";
+  if (text.substr(39, 3) != " 0x") return "image not left-justified in 35 columns";
+  for (size_t i = 42; i < 58; ++i) {
+    if (!isxdigit(static_cast<unsigned char>(text[i])) ||
+        isupper(static_cast<unsigned char>(text[i]))) {
+      return "address not 16 lowercase hex digits";
+    }
+  }
+  if (text[58] != ' ') return "no space after the address";
+  size_t plus = text.rfind(" + ");
+  if (plus == std::string::npos || plus <= 59) return "no symbol + offset";
+  if (text.find(' ', 59) != plus) return "symbol with a space";
+  if (text.find_first_not_of("0123456789", plus + 3) != std::string::npos)
+    return "offset not decimal";
+  return "";
+}
+
 TEST_F(ExceptionsTest, CallStackSymbolsUseTheMacOSLineFormat) {
   id e = raised_by(raise_range_error);
   id symbols = cocoa::send<id>(e, sel("callStackSymbols"));
   NSUInteger count = cocoa::send<NSUInteger>(symbols, sel("count"));
   ASSERT_GE(count, 3u);
-  const std::regex line(R"(([0-9]+) +(\S+) +0x[0-9a-f]{16} (\S+) \+ [0-9]+)");
   for (NSUInteger i = 0; i < count; ++i) {
     std::string text = utf8(cocoa::send<id>(symbols, sel("objectAtIndex:"), i));
-    std::smatch m;
-    ASSERT_TRUE(std::regex_match(text, m, line)) << text;
-    EXPECT_EQ(std::stoul(m[1]), i) << text;
-    ASSERT_GT(text.size(), 58u);
-    EXPECT_EQ(text.substr(39, 3), " 0x") << "index in 4 columns, image in 35: " << text;
+    EXPECT_EQ(line_format_fault(text, i), "") << text;
   }
   std::string first = utf8(cocoa::send<id>(symbols, sel("objectAtIndex:"), NSUInteger{0}));
   EXPECT_EQ(first.substr(0, 4 + 35), "0   libcocoa.so                        ");
   EXPECT_THAT(first, HasSubstr(" objc_exception_throw + "));
-  // The line of the caller names the frames of +raise:format: and then this test's binary.
   std::string joined = utf8(cocoa::send<id>(symbols, sel("componentsJoinedByString:"), str("\n")));
-  EXPECT_THAT(joined, HasSubstr("cocoa_tests"));
+  EXPECT_THAT(joined, HasSubstr("cocoa_tests")) << "the frames go on into the raising binary";
+  EXPECT_EQ(cocoa::send<id>(e, sel("callStackSymbols")), symbols) << "made once";
 }
 
 // ---- The uncaught path. Each case ends the process, so each is a death test.

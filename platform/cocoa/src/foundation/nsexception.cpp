@@ -1,6 +1,7 @@
 // nsexception.cpp: NSException and raising. A raised exception travels as one C++ exception
 // type, objc_thrown_exception, which holds a reference on the NSException; catching it is
 // the guarded region's business (seam), not catching it is the uncaught path (uncaught.cpp).
+#include <dlfcn.h>
 #include <execinfo.h>
 
 #include <string>
@@ -64,15 +65,25 @@ id exception_reason(id exception) {
   return storage(exception)->reason;
 }
 
-// Frame 0 of the capture is this function; the stack shown starts at its caller,
-// objc_exception_throw, as on the real platform it starts in the throw machinery.
+// The stack shown starts at objc_exception_throw, as on the real platform it starts in the
+// throw machinery: the frames above it (this function, and whatever a sanitizer's backtrace
+// interceptor adds) are dropped.
 __attribute__((noinline)) void capture_call_stack(id exception) {
   if (!is_kind_of(exception, exception_class())) return;
   ExceptionObject *x = storage(exception);
   if (x->frames != nullptr) return;
   void *buffer[128];
   int n = backtrace(buffer, 128);
-  x->frames = new std::vector<void *>(buffer + (n > 0 ? 1 : 0), buffer + n);
+  int first = n > 0 ? 1 : 0;
+  for (int i = 0; i < n && i < 4; ++i) {
+    Dl_info info{};
+    if (dladdr(buffer[i], &info) != 0 &&
+        info.dli_saddr == reinterpret_cast<void *>(&objc_exception_throw)) {
+      first = i;
+      break;
+    }
+  }
+  x->frames = new std::vector<void *>(buffer + first, buffer + n);
 }
 
 std::vector<std::string> call_stack_lines(id exception) {

@@ -1,8 +1,9 @@
 // methods.cpp: method lists. Libraries add methods at any time (categories at load time,
 // classes made at run time); the first implementation added for a selector keeps it unless
 // class_replaceMethod replaces it, so one implementation answers for the whole process.
-#include <cstring>
 #include <mutex>
+#include <string>
+#include <unordered_set>
 
 #include "runtime/runtime.h"
 
@@ -10,8 +11,13 @@ namespace cocoa::rt {
 
 namespace {
 
+// Encodings are interned: a Method's encoding pointer stays valid after class_replaceMethod.
 const char *intern_types(const char *types) {
-  return types == nullptr ? nullptr : strdup(types);
+  if (types == nullptr) return nullptr;
+  static std::mutex *lock = new std::mutex;
+  static auto *interned = new std::unordered_set<std::string>;
+  std::lock_guard guard(*lock);
+  return interned->emplace(types).first->c_str();
 }
 
 Method own_method(Class cls, SEL sel) {
