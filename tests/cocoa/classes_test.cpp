@@ -194,6 +194,14 @@ TEST_F(ClassesTest, SwitchingAFrameworkOffHidesItsClasses) {
       << "a class already in hand keeps its chain";
   cocoa::testing::set_framework_enabled("AppKit", true);
   EXPECT_EQ(cls("NSView"), view);
+
+  // Frameworks switch one by one.
+  ASSERT_NE(cls("QCComposition"), nil);
+  cocoa::testing::set_framework_enabled("Quartz", false);
+  EXPECT_EQ(cls("QCComposition"), nil);
+  EXPECT_EQ(cls("NSView"), view);
+  EXPECT_FALSE(cocoa::testing::framework_enabled("Quartz"));
+  EXPECT_TRUE(cocoa::testing::framework_enabled("AppKit"));
 }
 
 }  // namespace

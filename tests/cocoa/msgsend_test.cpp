@@ -109,6 +109,8 @@ TEST_F(MessageSend, NilReceiverAnswersZeroAndRunsNothing) {
   Rect r = cocoa::send<Rect>(none, sel("answerRect"));
   EXPECT_EQ(r.x + r.y + r.w + r.h, 0.0);
   EXPECT_EQ(cocoa::send<id>(none, sel("noSuchSelectorAnywhere")), nil);  // no raise either
+  EXPECT_EQ(cocoa::send<long>(nil, sel("answerInt")), 0L);
+  EXPECT_EQ((cocoa::send_variadic<id, id>(nil, sel("stringWithFormat:"), nil, 1)), nil);
   EXPECT_EQ(g_calls, 0);
 
   // The same messages to a real receiver do run.

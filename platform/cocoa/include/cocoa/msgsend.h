@@ -47,9 +47,11 @@ COCOA_TYPE_ENCODING(signed char, "c");  // also BOOL
 COCOA_TYPE_ENCODING(unsigned char, "C");
 COCOA_TYPE_ENCODING(bool, "B");
 COCOA_TYPE_ENCODING(short, "s");
-COCOA_TYPE_ENCODING(unsigned short, "S");
+COCOA_TYPE_ENCODING(unsigned short, "S");  // also unichar
+COCOA_TYPE_ENCODING(char16_t, "S");
 COCOA_TYPE_ENCODING(int, "i");
 COCOA_TYPE_ENCODING(unsigned int, "I");
+COCOA_TYPE_ENCODING(char32_t, "I");
 COCOA_TYPE_ENCODING(long, "q");  // 64-bit long and NSInteger encode as long long
 COCOA_TYPE_ENCODING(unsigned long, "Q");
 COCOA_TYPE_ENCODING(long long, "q");
@@ -132,6 +134,12 @@ R send(Class cls, SEL sel, A... args) {
   return send<R, A...>(detail::as_id(cls), sel, args...);
 }
 
+// A literal nil receiver: nothing to send to.
+template <class R, class... A>
+R send(std::nullptr_t, SEL, A...) {
+  return detail::zero<R>();
+}
+
 // The superclass's implementation, for overrides that extend it (-init, -dealloc). cls is the
 // class whose method is running (for a class method, that class; its metaclass works too), not
 // the receiver's class, so that a subclass of cls still reaches cls's superclass.
@@ -158,6 +166,11 @@ R send_variadic(id self, SEL sel, std::type_identity_t<Fixed>... fixed, Rest... 
 template <class R, class... Fixed, class... Rest>
 R send_variadic(Class cls, SEL sel, std::type_identity_t<Fixed>... fixed, Rest... rest) {
   return send_variadic<R, Fixed...>(detail::as_id(cls), sel, fixed..., rest...);
+}
+
+template <class R, class... Fixed, class... Rest>
+R send_variadic(std::nullptr_t, SEL, std::type_identity_t<Fixed>..., Rest...) {
+  return detail::zero<R>();
 }
 
 }  // namespace cocoa

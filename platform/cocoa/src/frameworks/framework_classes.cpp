@@ -96,6 +96,15 @@ constexpr FrameworkClass kFrameworkClasses[] = {
     {"NSWorkspace", "NSObject", "AppKit"},
     {"NSStatusBar", "NSObject", "AppKit"},
     {"NSStatusItem", "NSObject", "AppKit"},
+    // Quartz: compositions and filters, absent from newer systems.
+    {"QCComposition", "NSObject", "Quartz"},
+    {"QCCompositionRepository", "NSObject", "Quartz"},
+    {"QuartzFilter", "NSObject", "Quartz"},
+    // PDFKit.
+    {"PDFDocument", "NSObject", "PDFKit"},
+    {"PDFPage", "NSObject", "PDFKit"},
+    {"PDFAnnotation", "NSObject", "PDFKit"},
+    {"PDFAction", "NSObject", "PDFKit"},
 };
 
 }  // namespace
