@@ -46,13 +46,13 @@ void append_utf8(std::u16string &out, const std::string &bytes) {
 
 // Runs snprintf with one argument into a string of any length.
 template <class T>
-std::string print_one(const std::string &spec, T value) {
+std::string print_one(const std::string &directive, T value) {
   char small[128];
-  int n = snprintf(small, sizeof small, spec.c_str(), value);
+  int n = snprintf(small, sizeof small, directive.c_str(), value);
   if (n < 0) return {};
   if (static_cast<size_t>(n) < sizeof small) return std::string(small, static_cast<size_t>(n));
   std::string big(static_cast<size_t>(n) + 1, '\0');
-  snprintf(big.data(), big.size(), spec.c_str(), value);
+  snprintf(big.data(), big.size(), directive.c_str(), value);
   big.resize(static_cast<size_t>(n));
   return big;
 }
@@ -84,7 +84,7 @@ std::u16string format_units(std::u16string_view fmt, va_list args) {
       out += fmt[i++];
       continue;
     }
-    const size_t specStart = i++;
+    const size_t directiveStart = i++;
     std::string flags;
     while (i < n && (fmt[i] == u'-' || fmt[i] == u'+' || fmt[i] == u' ' || fmt[i] == u'#' ||
                      fmt[i] == u'0' || fmt[i] == u'\'')) {
@@ -119,13 +119,13 @@ std::u16string format_units(std::u16string_view fmt, va_list args) {
       length += static_cast<char>(fmt[i++]);
     }
     if (i >= n) {  // a lone '%' at the end: copied as text
-      out.append(fmt.substr(specStart));
+      out.append(fmt.substr(directiveStart));
       break;
     }
     const char16_t conv = fmt[i++];
-    std::string spec = "%" + flags;
-    if (width >= 0) spec += std::to_string(width);
-    if (precision >= 0) spec += "." + std::to_string(precision);
+    std::string directive = "%" + flags;
+    if (width >= 0) directive += std::to_string(width);
+    if (precision >= 0) directive += "." + std::to_string(precision);
     const bool left = flags.find('-') != std::string::npos;
 
     switch (conv) {
@@ -149,7 +149,7 @@ std::u16string format_units(std::u16string_view fmt, va_list args) {
         } else {
           v = va_arg(ap, int);
         }
-        append_latin1(out, print_one(spec + "lld", v).c_str());
+        append_latin1(out, print_one(directive + "lld", v).c_str());
         break;
       }
       case u'u':
@@ -168,11 +168,11 @@ std::u16string format_units(std::u16string_view fmt, va_list args) {
         } else {
           v = va_arg(ap, unsigned);
         }
-        append_latin1(out, print_one(spec + "ll" + static_cast<char>(conv), v).c_str());
+        append_latin1(out, print_one(directive + "ll" + static_cast<char>(conv), v).c_str());
         break;
       }
       case u'c':
-        append_latin1(out, print_one(spec + "c", va_arg(ap, int)).c_str());
+        append_latin1(out, print_one(directive + "c", va_arg(ap, int)).c_str());
         break;
       case u'C':
         append_padded(out, std::u16string(1, static_cast<char16_t>(va_arg(ap, unsigned))), width,
@@ -200,7 +200,7 @@ std::u16string format_units(std::u16string_view fmt, va_list args) {
           break;
         }
         const char *s = va_arg(ap, const char *);
-        append_utf8(out, print_one(spec + "s", s == nullptr ? "(null)" : s));
+        append_utf8(out, print_one(directive + "s", s == nullptr ? "(null)" : s));
         break;
       }
       case u'S': {
@@ -234,17 +234,18 @@ std::u16string format_units(std::u16string_view fmt, va_list args) {
       case u'A':
         if (length == "L") {
           append_latin1(
-              out,
-              print_one(spec + "L" + static_cast<char>(conv), va_arg(ap, long double)).c_str());
+              out, print_one(directive + "L" + static_cast<char>(conv), va_arg(ap, long double))
+                       .c_str());
         } else {
-          append_latin1(out, print_one(spec + static_cast<char>(conv), va_arg(ap, double)).c_str());
+          append_latin1(out,
+                        print_one(directive + static_cast<char>(conv), va_arg(ap, double)).c_str());
         }
         break;
       case u'n':
         (void)va_arg(ap, void *);
         break;
       default:  // not a conversion this engine knows: the text stays as it was
-        out.append(fmt.substr(specStart, i - specStart));
+        out.append(fmt.substr(directiveStart, i - directiveStart));
         break;
     }
   }
