@@ -1,5 +1,7 @@
 // Registration: the instance-data offsets written into forSystemUse, event identifiers, and
 // what each plugin's record keeps.
+#include <cstring>
+
 #include "host_fixture.h"
 
 namespace hosttest {
@@ -7,22 +9,29 @@ namespace {
 
 class RegistrationTest : public HostTest {};
 
-// The offset of each class's own data: after the header for a root class, after the host's
-// exception data for a subclass of a host class, after the superclass's (rounded) data for a
-// subclass of a plugin class.
+// The offset of each class's own data: right after the header without a host superclass (a
+// plugin subclass shares its plugin superclass's data), after the host's exception data for a
+// class deriving from a host class.
 TEST_F(RegistrationTest, WritesInstanceDataOffsets) {
-  static REALclassDefinition root = classDef("Root", nullptr, 24);  // rounded to 32
-  static REALclassDefinition leaf = classDef("Leaf", "root", 8);    // names ignore case
+  static REALclassDefinition root = classDef("Root", nullptr, 24);
+  static REALclassDefinition leaf = classDef("Leaf", "root", 8);  // names ignore case
   static REALclassDefinition error = classDef("MyError", "RuntimeException", 8);
   static REALclassDefinition bounds = classDef("MyBounds", "OutOfBoundsException", 8);
-  static REALclassDefinition deeper = classDef("MyDeeper", "MyError", 8);
+  static REALclassDefinition deeper = classDef("MyDeeper", "MyError", 40);
   gClasses = {&root, &leaf, &error, &bounds, &deeper};
   loadCrafted();
   struct Row {
     REALclassDefinition *def;
     intptr_t offset;
-  } rows[] = {{&root, 48}, {&leaf, 80}, {&error, 80}, {&bounds, 80}, {&deeper, 96}};
+  } rows[] = {{&root, 48}, {&leaf, 48}, {&error, 80}, {&bounds, 80}, {&deeper, 80}};
   for (const Row &r : rows) EXPECT_EQ(r.def->forSystemUse, r.offset) << r.def->name;
+  // A subclass's block holds its superclass's data too (Root's 24 bytes, rounded to 32, in a
+  // Leaf of 8); the sanitizer build catches a block that is too short.
+  xhost::Object o = host().newObject("Leaf");
+  std::memset(reinterpret_cast<char *>(o.get()) + leaf.forSystemUse, 0x5A, 32);
+  xhost::Object e = host().newObject("MyDeeper");
+  std::memset(reinterpret_cast<char *>(e.get()) + deeper.forSystemUse, 0x5A, 48);
+  EXPECT_FALSE(e.property<xhost::String>("Message"));
 }
 
 // A subclass registered before its superclass: its layout waits, and is settled (forSystemUse
@@ -37,7 +46,7 @@ TEST_F(RegistrationTest, SubclassBeforeSuperclassIsSettledLater) {
   gClasses = {&base};
   loadCrafted("second");
   EXPECT_EQ(base.forSystemUse, 80);
-  EXPECT_EQ(sub.forSystemUse, 96);
+  EXPECT_EQ(sub.forSystemUse, 80);
   xhost::Object o = host().newObject("Sub");
   EXPECT_TRUE(api.REALObjectIsA(o.get(), api.REALGetClassRef("RuntimeException")));
 }

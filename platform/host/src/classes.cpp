@@ -1,12 +1,15 @@
 // classes.cpp: the class table: the host's own classes, what plugins register, the subclasses
 // host code defines, and the event identifiers handed out at registration.
 //
-// Instance layout: every object starts with the 48-byte header; each class level's own data
-// follows its superclass's, in chain order, each level rounded up to 16 bytes. The offset of a
-// class's own data is what REALRegisterClass writes into forSystemUse: 48 for a root class,
-// 48 + 32 for a direct subclass of "RuntimeException" (the host's Message, Reason and
+// Instance layout: every object starts with the 48-byte header. A host class's data follows its
+// superclass's; a plugin class's data begins right after the header, or after the data of the
+// host classes it derives from, and is shared with its plugin superclasses (a plugin subclass
+// reads its superclass's data at the same offset; data of its own would overlap it). That offset
+// is what REALRegisterClass writes into forSystemUse: 48 for a class without a host superclass,
+// 48 + 32 for a class deriving from "RuntimeException" (the host's Message, Reason and
 // ErrorNumber come first). A class whose superclass is not registered yet gets 48 for now; its
-// layout, and forSystemUse, are settled when the superclass arrives.
+// layout, and forSystemUse, are settled when the superclass arrives. Data sizes are rounded up
+// to 16 bytes.
 #include <cstring>
 
 #include "internal.h"
@@ -16,6 +19,13 @@ namespace {
 
 int64_t roundUp16(int64_t n) {
   return n <= 0 ? 0 : (n + 15) / 16 * 16;
+}
+
+// Where a class level's data begins, given its (settled) superclass.
+int64_t dataOffsetUnder(const HostClass *super, ClassKind kind) {
+  if (!super) return static_cast<int64_t>(kREALobjectDataOffset);
+  if (kind == ClassKind::Builtin || super->kind == ClassKind::Builtin) return super->instanceSize();
+  return super->dataOffset;
 }
 
 // Counts beyond this are not read: a table that long is a broken record (the plugin's own checks
@@ -80,8 +90,7 @@ void settleLayout(State &s, HostClass *cls) {
   } else if (cls->super) {
     cls->superResolved = cls->super->superResolved;
   }
-  cls->dataOffset = cls->super && cls->superResolved ? cls->super->instanceSize()
-                                                     : static_cast<int64_t>(kREALobjectDataOffset);
+  cls->dataOffset = dataOffsetUnder(cls->superResolved ? cls->super : nullptr, cls->kind);
   if (cls->kind == ClassKind::Plugin) cls->def->forSystemUse = cls->dataOffset;
   for (auto &other : s.classes) {
     HostClass *o = other.get();
@@ -145,8 +154,7 @@ void installBuiltinClasses(State &s) {
                                 standardProperty("Reason", "String", 8),
                                 standardProperty("ErrorNumber", "Integer", 16)};
     }
-    cls->dataOffset =
-        cls->super ? cls->super->instanceSize() : static_cast<int64_t>(kREALobjectDataOffset);
+    cls->dataOffset = dataOffsetUnder(cls->super, cls->kind);
     addClass(s, std::move(cls));
   }
 }
@@ -282,7 +290,7 @@ void Host::defineSubclass(const SubclassSpec &spec) {
   cls->super = super;
   cls->kind = ClassKind::Scripted;
   cls->scriptedEvents = spec.events;
-  cls->dataOffset = super->instanceSize();
+  cls->dataOffset = dataOffsetUnder(super, cls->kind);
   addClass(s, std::move(cls));
 }
 

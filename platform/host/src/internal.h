@@ -109,7 +109,15 @@ struct HostClass {
   int64_t live = 0;
   int64_t made = 0;
 
-  int64_t instanceSize() const { return dataOffset + ownDataSize; }
+  // A plugin level shares its plugin superclass's data (both begin at the same offset); a host
+  // class's data comes before its subclasses'. The block is as large as the largest level needs.
+  int64_t instanceSize() const {
+    int64_t size = dataOffset + ownDataSize;
+    if (kind != ClassKind::Builtin && super && super->kind != ClassKind::Builtin &&
+        super->instanceSize() > size)
+      size = super->instanceSize();
+    return size;
+  }
   bool isKindOf(const HostClass *other) const;
 };
 
