@@ -288,32 +288,46 @@ using REALPluginMainFn = void (*)(REALresolver resolver);
 // RB_ENTRY_POINTS(X) lists every entry point as X(operation, "entry name", result, (parameters)).
 // The plugin makes one lazily resolved slot per row; the host implements every row with exactly
 // this signature. Later parts of the plugin add rows here.
-#define RB_ENTRY_POINTS(X)                                                      \
-  X(REALinRuntime, "REALinRuntime", RBBoolean, ())                              \
-  X(REALRegisterClass, "PluginRegisterClass", void, (REALclassDefinition *))    \
-  X(REALRegisterModule, "PluginRegisterModule", void, (REALmoduleDefinition *)) \
-  X(REALRegisterMethod, "PluginRegisterMethod", void, (REALmethodDefinition *)) \
-  X(REALnewInstance, "PluginNewInstance", REALobject, (const char *))           \
-  X(REALLockObject, "REALLockObject", void, (REALobject))                       \
-  X(REALUnlockObject, "REALUnlockObject", void, (REALobject))                   \
-  X(REALLockString, "REALLockString", void, (REALstring))                       \
-  X(REALUnlockString, "REALUnlockString", void, (REALstring))                   \
-  X(REALBuildString, "REALBuildString", REALstring, (const char *, int))        \
-  X(REALBuildStringWithEncoding, "REALBuildStringWithEncoding", REALstring,     \
-    (const char *, int, uint32_t))                                              \
-  X(REALGetStringEncoding, "REALGetStringEncoding", uint32_t, (REALstring))     \
-  X(REALSetPropValueString, "REALSetPropValueString", RBBoolean,                \
-    (REALobject, const char *, REALstring))                                     \
-  X(REALGetPropValueString, "REALGetPropValueString", RBBoolean,                \
-    (REALobject, const char *, REALstring *))                                   \
-  X(REALSetPropValueInteger, "REALSetPropValueInteger", RBBoolean,              \
-    (REALobject, const char *, RBInteger))                                      \
-  X(REALGetPropValueInteger, "REALGetPropValueInteger", RBBoolean,              \
-    (REALobject, const char *, RBInteger *))                                    \
-  X(REALRaiseException, "RuntimeRaiseException", void, (REALobject))            \
-  X(REALGetClassRef, "pluginObjectType", REALclassRef, (const char *))          \
-  X(REALObjectIsA, "RuntimeObjectIsa", RBBoolean, (REALobject, REALclassRef))   \
-  X(REALGetEventInstance, "GetEventInstance", void *, (REALobject, intptr_t))
+#define RB_ENTRY_POINTS(X)                                                                         \
+  X(REALinRuntime, "REALinRuntime", RBBoolean, ())                                                 \
+  X(REALRegisterClass, "PluginRegisterClass", void, (REALclassDefinition *))                       \
+  X(REALRegisterModule, "PluginRegisterModule", void, (REALmoduleDefinition *))                    \
+  X(REALRegisterMethod, "PluginRegisterMethod", void, (REALmethodDefinition *))                    \
+  X(REALnewInstance, "PluginNewInstance", REALobject, (const char *))                              \
+  X(REALLockObject, "REALLockObject", void, (REALobject))                                          \
+  X(REALUnlockObject, "REALUnlockObject", void, (REALobject))                                      \
+  X(REALLockString, "REALLockString", void, (REALstring))                                          \
+  X(REALUnlockString, "REALUnlockString", void, (REALstring))                                      \
+  X(REALBuildString, "REALBuildString", REALstring, (const char *, int))                           \
+  X(REALBuildStringWithEncoding, "REALBuildStringWithEncoding", REALstring,                        \
+    (const char *, int, uint32_t))                                                                 \
+  X(REALGetStringEncoding, "REALGetStringEncoding", uint32_t, (REALstring))                        \
+  X(REALSetPropValueString, "REALSetPropValueString", RBBoolean,                                   \
+    (REALobject, const char *, REALstring))                                                        \
+  X(REALGetPropValueString, "REALGetPropValueString", RBBoolean,                                   \
+    (REALobject, const char *, REALstring *))                                                      \
+  X(REALSetPropValueInteger, "REALSetPropValueInteger", RBBoolean,                                 \
+    (REALobject, const char *, RBInteger))                                                         \
+  X(REALGetPropValueInteger, "REALGetPropValueInteger", RBBoolean,                                 \
+    (REALobject, const char *, RBInteger *))                                                       \
+  X(REALRaiseException, "RuntimeRaiseException", void, (REALobject))                               \
+  X(REALGetClassRef, "pluginObjectType", REALclassRef, (const char *))                             \
+  X(REALObjectIsA, "RuntimeObjectIsa", RBBoolean, (REALobject, REALclassRef))                      \
+  X(REALGetEventInstance, "GetEventInstance", void *, (REALobject, intptr_t))                      \
+  X(REALSetStringEncoding, "REALSetStringEncoding", void, (REALstring, uint32_t))                  \
+  X(REALConvertString, "REALConvertString", REALstring, (REALstring, uint32_t))                    \
+  X(REALGetStringData, "PluginGetStringData", RBBoolean, (REALstring, uint32_t, REALstringData *)) \
+  X(REALDisposeStringData, "PluginDisposeStringData", void, (REALstringData *))                    \
+  X(REALGetStringContents, "StringGetCString", const char *, (REALstring))                         \
+  X(REALLoadFrameworkMethod, "REALLoadGlobalMethod", void *, (const char *, const char *))         \
+  X(REALCopyStringCFString, "REALGetStringCFString", const void *, (REALstring, uint32_t))         \
+  X(REALGetStringCFString, "REALGetStringCFString", const void *, (REALstring, uint32_t))          \
+  X(REALMemoryBlockGetPtr, "memoryBlockGetPtr", void *, (REALobject))                              \
+  X(REALMemoryBlockGetSize, "memoryBlockGetSize", RBInteger, (REALobject))
+
+// The host's global method "LenB( s as string ) as integer", as REALLoadFrameworkMethod (null
+// module name) answers it: the byte length of a string.
+using REALLenBFn = RBInteger (*)(REALstring);
 
 // Asked for directly through the resolver, without a slot.
 using REALGetRBVersionFn = double (*)();             // "REALGetRBVersion"

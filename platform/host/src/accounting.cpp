@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "internal.h"
+#include "string_text.h"
 
 namespace xhost {
 namespace {
@@ -59,6 +60,11 @@ std::string Balance::text() const {
     if (!out.empty()) out += ", ";
     out += std::to_string(strings) + (strings == 1 ? " string" : " strings");
   }
+  if (stringData) {
+    if (!out.empty()) out += ", ";
+    out += std::to_string(stringData) +
+           (stringData == 1 ? " string-data record" : " string-data records");
+  }
   return out;
 }
 
@@ -88,6 +94,7 @@ Balance Host::balance() const {
     if (r.state != ObjState::Dead && !heldObjects.count(ptr)) ++b.objects[r.cls->name];
   for (auto &[ptr, r] : s.strings)
     if (!r->dead && !heldStrings.count(ptr)) ++b.strings;
+  b.stringData = detail::heldStringData();
   return b;
 }
 

@@ -53,6 +53,8 @@ enum : CFStringEncoding {
 
 CFStringRef CFStringCreateWithCString(CFAllocatorRef alloc, const char *cStr,
                                       CFStringEncoding encoding);
+CFStringRef CFStringCreateWithCharacters(CFAllocatorRef alloc, const UniChar *chars,
+                                         CFIndex numChars);
 CFIndex CFStringGetLength(CFStringRef str);
 Boolean CFStringGetCString(CFStringRef str, char *buffer, CFIndex bufferSize,
                            CFStringEncoding encoding);

@@ -47,6 +47,14 @@ CFStringRef CFStringCreateWithCString(CFAllocatorRef, const char *cStr, CFString
   return reinterpret_cast<CFStringRef>(cocoa::fn::make_string(std::move(units)));
 }
 
+// Creates a string the caller owns from UTF-16 units taken as they are (lone surrogates too).
+CFStringRef CFStringCreateWithCharacters(CFAllocatorRef, const UniChar *chars, CFIndex numChars) {
+  if (numChars < 0 || (numChars > 0 && chars == nullptr)) return nullptr;
+  cocoa::rt::ensure_bootstrap();
+  std::u16string units(reinterpret_cast<const char16_t *>(chars), static_cast<size_t>(numChars));
+  return reinterpret_cast<CFStringRef>(cocoa::fn::make_string(std::move(units)));
+}
+
 CFIndex CFStringGetLength(CFStringRef str) {
   return static_cast<CFIndex>(cocoa::fn::units_of(as_object(str)).size());
 }

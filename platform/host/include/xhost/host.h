@@ -31,6 +31,9 @@ struct Config {
   // Keep the stack of each object's and string's last release, so that a later use of the dead
   // value reports where it died as well. Costs a stack walk per death; benchmarks turn it off.
   bool recordDeathStacks = true;
+  // Whether REALGetStringCFString (and REALCopyStringCFString) answer a CF string; false makes
+  // the plugin build its CF strings from the bytes itself, as with a host that supplies none.
+  bool supplyCFStrings = true;
 };
 
 // A plugin library could not be loaded: no file, not a shared library, no REALPluginMain.
@@ -71,8 +74,10 @@ struct SubclassSpec {
 struct Balance {
   std::map<std::string, int64_t> objects;  // class name -> live objects
   int64_t strings = 0;                     // live host strings
-  bool clean() const { return objects.empty() && strings == 0; }
-  std::string text() const;  // "3 NSRectZVK, 1 RuntimeException, 2 strings"; "" when clean
+  int64_t stringData = 0;                  // REALGetStringData records not yet disposed
+  bool clean() const { return objects.empty() && strings == 0 && stringData == 0; }
+  // "3 NSRectZVK, 1 RuntimeException, 2 strings, 1 string-data record"; "" when clean
+  std::string text() const;
 };
 
 class Host {
@@ -129,6 +134,7 @@ class Host {
   int64_t objectsMade(std::string_view className) const;  // since start, of exactly this class
   int64_t liveStrings() const;
   int64_t stringsMade() const;
+  int64_t heldStringData() const;  // REALGetStringData records not yet disposed
 
  private:
   Host() = default;
