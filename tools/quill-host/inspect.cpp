@@ -33,66 +33,46 @@ std::vector<const Record *> rows(const Record *table, int64_t count) {
   return out;
 }
 
-void jsonProperties(JsonWriter &w, const REALproperty *table, int64_t count) {
-  w.beginArray();
-  for (auto *p : rows(table, count)) {
-    w.beginObject();
-    w.key("name");
-    w.string(orEmpty(p->name));
-    w.key("type");
-    w.string(orEmpty(p->type));
+// One JSON object per record: a member is its declaration (or name and type) and its flags.
+void member(JsonWriter &w, const char *declaration, const int64_t *flags) {
+  w.beginObject();
+  w.key("declaration");
+  w.string(orEmpty(declaration));
+  if (flags) {
     w.key("flags");
-    w.number(static_cast<int64_t>(p->flags));
-    w.endObject();
+    w.number(*flags);
   }
-  w.endArray();
+  w.endObject();
+}
+void record(JsonWriter &w, const REALproperty &p) {
+  w.beginObject();
+  w.key("name");
+  w.string(orEmpty(p.name));
+  w.key("type");
+  w.string(orEmpty(p.type));
+  w.key("flags");
+  w.number(static_cast<int64_t>(p.flags));
+  w.endObject();
+}
+void record(JsonWriter &w, const REALmethodDefinition &m) {
+  const int64_t flags = m.mFlags;
+  member(w, m.declaration, &flags);
+}
+void record(JsonWriter &w, const REALdelegate &d) {
+  const int64_t flags = d.flags;
+  member(w, d.declaration, &flags);
+}
+void record(JsonWriter &w, const REALevent &e) {
+  member(w, e.declaration, nullptr);
+}
+void record(JsonWriter &w, const REALconstant &c) {
+  member(w, c.declaration, nullptr);
 }
 
-void jsonMethods(JsonWriter &w, const REALmethodDefinition *table, int64_t count) {
+template <class Record, class Count>
+void table(JsonWriter &w, const Record *records, Count count) {
   w.beginArray();
-  for (auto *m : rows(table, count)) {
-    w.beginObject();
-    w.key("declaration");
-    w.string(orEmpty(m->declaration));
-    w.key("flags");
-    w.number(static_cast<int64_t>(m->mFlags));
-    w.endObject();
-  }
-  w.endArray();
-}
-
-void jsonEvents(JsonWriter &w, const REALevent *table, int64_t count) {
-  w.beginArray();
-  for (auto *e : rows(table, count)) {
-    w.beginObject();
-    w.key("declaration");
-    w.string(orEmpty(e->declaration));
-    w.endObject();
-  }
-  w.endArray();
-}
-
-void jsonDelegates(JsonWriter &w, const REALdelegate *table, int64_t count) {
-  w.beginArray();
-  for (auto *d : rows(table, count)) {
-    w.beginObject();
-    w.key("declaration");
-    w.string(orEmpty(d->declaration));
-    w.key("flags");
-    w.number(static_cast<int64_t>(d->flags));
-    w.endObject();
-  }
-  w.endArray();
-}
-
-void jsonConstants(JsonWriter &w, const REALconstant *table, int64_t count) {
-  w.beginArray();
-  for (auto *c : rows(table, count)) {
-    w.beginObject();
-    w.key("declaration");
-    w.string(orEmpty(c->declaration));
-    w.endObject();
-  }
+  for (auto *r : rows(records, static_cast<int64_t>(count))) record(w, *r);
   w.endArray();
 }
 
@@ -122,19 +102,19 @@ std::string printJson(const Report &r) {
     w.key("forSystemUse");
     w.number(static_cast<int64_t>(c->forSystemUse));
     w.key("properties");
-    jsonProperties(w, c->properties, c->propertyCount);
+    table(w, c->properties, c->propertyCount);
     w.key("methods");
-    jsonMethods(w, c->methods, c->methodCount);
+    table(w, c->methods, c->methodCount);
     w.key("sharedProperties");
-    jsonProperties(w, c->sharedProperties, c->sharedPropertyCount);
+    table(w, c->sharedProperties, c->sharedPropertyCount);
     w.key("sharedMethods");
-    jsonMethods(w, c->sharedMethods, c->sharedMethodCount);
+    table(w, c->sharedMethods, c->sharedMethodCount);
     w.key("events");
-    jsonEvents(w, c->events, c->eventCount);
+    table(w, c->events, c->eventCount);
     w.key("delegates");
-    jsonDelegates(w, c->delegates, c->delegateCount);
+    table(w, c->delegates, c->delegateCount);
     w.key("constants");
-    jsonConstants(w, c->constants, c->constantCount);
+    table(w, c->constants, c->constantCount);
     w.endObject();
   }
   w.endArray();
@@ -149,21 +129,14 @@ std::string printJson(const Report &r) {
     w.key("flags");
     w.number(static_cast<int64_t>(m->flags));
     w.key("methods");
-    jsonMethods(w, m->methods, static_cast<int64_t>(m->methodCount));
+    table(w, m->methods, m->methodCount);
     w.key("properties");
-    jsonProperties(w, m->properties, static_cast<int64_t>(m->propertyCount));
+    table(w, m->properties, m->propertyCount);
     w.endObject();
   }
   w.key("globalMethods");
   w.beginArray();
-  for (const REALmethodDefinition *m : r.plugin->globalMethods) {
-    w.beginObject();
-    w.key("declaration");
-    w.string(orEmpty(m->declaration));
-    w.key("flags");
-    w.number(static_cast<int64_t>(m->mFlags));
-    w.endObject();
-  }
+  for (const REALmethodDefinition *m : r.plugin->globalMethods) record(w, *m);
   w.endArray();
   w.key("log");
   w.beginArray();
