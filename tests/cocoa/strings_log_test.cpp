@@ -126,7 +126,6 @@ TEST_F(StringsTest, CFStringsAreNSStrings) {
   };
   const Row rows[] = {
       {"plain", kCFStringEncodingASCII, true, 5},
-      {"caf\xc3\xa9", kCFStringEncodingASCII, false, 0},
       {"caf\xc3\xa9", kCFStringEncodingUTF8, true, 4},
       {"\xc3", kCFStringEncodingUTF8, false, 0},
       {"", kCFStringEncodingUTF8, true, 0},

@@ -17,6 +17,15 @@ using CFHashCode = unsigned long;
 using Boolean = unsigned char;
 using CFStringEncoding = uint32_t;
 using UniChar = uint16_t;
+using UInt8 = uint8_t;
+struct CFRange {
+  CFIndex location;
+  CFIndex length;
+};
+inline CFRange CFRangeMake(CFIndex location, CFIndex length) {
+  return CFRange{location, length};
+}
+enum : CFIndex { kCFNotFound = -1 };
 struct __CFString;
 struct __CFAllocator;
 using CFStringRef = const __CFString *;
@@ -48,16 +57,33 @@ enum : CFStringEncoding {
   kCFStringEncodingUTF32 = 0x0c000100,
   kCFStringEncodingUTF32BE = 0x18000100,
   kCFStringEncodingUTF32LE = 0x1c000100,
+  kCFStringEncodingNextStepLatin = 0x0b01,
+  kCFStringEncodingNonLossyASCII = 0x0bff,
+  kCFStringEncodingUTF7 = 0x04000100,
   kCFStringEncodingInvalidId = 0xffffffffU,
 };
 
+// Strings the caller owns (+1), in any encoding of the stand-in's table; NULL when the bytes
+// are not valid in the encoding or the encoding cannot be converted here.
+CFStringRef CFStringCreateWithBytes(CFAllocatorRef alloc, const UInt8 *bytes, CFIndex numBytes,
+                                    CFStringEncoding encoding, Boolean isExternalRepresentation);
 CFStringRef CFStringCreateWithCString(CFAllocatorRef alloc, const char *cStr,
                                       CFStringEncoding encoding);
 CFStringRef CFStringCreateWithCharacters(CFAllocatorRef alloc, const UniChar *chars,
                                          CFIndex numChars);
+
+// Length and contents in UTF-16 units.
 CFIndex CFStringGetLength(CFStringRef str);
+void CFStringGetCharacters(CFStringRef str, CFRange range, UniChar *buffer);
+
+// The contents in an encoding.
 Boolean CFStringGetCString(CFStringRef str, char *buffer, CFIndex bufferSize,
                            CFStringEncoding encoding);
+CFIndex CFStringGetBytes(CFStringRef str, CFRange range, CFStringEncoding encoding, UInt8 lossByte,
+                         Boolean isExternalRepresentation, UInt8 *buffer, CFIndex maxBufLen,
+                         CFIndex *usedBufLen);
+CFIndex CFStringGetMaximumSizeForEncoding(CFIndex length, CFStringEncoding encoding);
+const char *CFStringGetCStringPtr(CFStringRef str, CFStringEncoding encoding);
 
 }  // extern "C"
 

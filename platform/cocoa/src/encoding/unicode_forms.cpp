@@ -138,11 +138,17 @@ EncodeResult encodeUTF8(std::u16string_view s, uint8_t lossByte, uint8_t *out, s
   const bool bounded = out != nullptr && cap / 3 < n;
   if (out != nullptr && !bounded && n <= 0x7FFFFFFF / 3) {
     // ICU's converter is the fastest here; it refuses unpaired surrogates, which the loop below
-    // then handles.
+    // then handles. It is given exactly the room the bytes take, because with more it appends a
+    // NUL, and CFStringGetBytes never writes one.
+    size_t exact = 0;
+    for (size_t k = 0; k < n; ++k) {
+      const char16_t c = src[k];
+      exact += c < 0x80 ? 1 : c < 0x800 ? 2 : isLead(c) || isTrail(c) ? 2 : 3;
+    }
     UErrorCode err = U_ZERO_ERROR;
     int32_t len = 0;
-    u_strToUTF8(reinterpret_cast<char *>(out), static_cast<int32_t>(std::min<size_t>(cap, 3 * n)),
-                &len, src, static_cast<int32_t>(n), &err);
+    u_strToUTF8(reinterpret_cast<char *>(out), static_cast<int32_t>(exact), &len, src,
+                static_cast<int32_t>(n), &err);
     if (U_SUCCESS(err)) return {n, static_cast<size_t>(len), EncodeStop::Complete};
   }
   size_t i = 0, o = 0;
