@@ -7,6 +7,7 @@
 // U+FEFF; UTF-32 (0x0C000100) by its mark, big-endian without one, and the host writes it with a
 // host-order mark so that it reads back. Raw bytes (0xFFFF) have no text: converting to them
 // keeps the bytes, converting from them keeps the bytes when they are valid in the new encoding.
+// Converting to the string's own code keeps the bytes too, when they are text in it.
 #include <cstring>
 #include <unordered_map>
 
@@ -32,7 +33,7 @@ std::unordered_map<const void *, std::unique_ptr<HeldData>> &heldRecords() {
 constexpr const char *kLenBDeclaration = "LenB( s as string ) as integer";
 
 // The bytes of a live string, copied under the lock; nil is the empty string.
-std::string bytesOf(REALstring str, const char *what, uint32_t *encoding) {
+std::string stringBytes(REALstring str, const char *what, uint32_t *encoding) {
   if (!str) {
     *encoding = kEncodingRawBytes;
     return {};
@@ -56,7 +57,7 @@ RBInteger hostLenB(REALstring str) {
 const void *copyCFString(REALstring str, const char *what) {
   if (!str || !state().config.supplyCFStrings) return nullptr;
   uint32_t encoding = 0;
-  std::string bytes = bytesOf(str, what, &encoding);
+  std::string bytes = stringBytes(str, what, &encoding);
   if (encoding == kEncodingRawBytes) return nullptr;
   std::optional<std::u16string> text = decodeHostBytes(bytes, encoding);
   if (!text) return nullptr;
@@ -78,8 +79,11 @@ std::optional<std::string> encodeHostText(std::u16string_view text, uint32_t enc
 }
 
 std::optional<std::string> convertHostBytes(std::string_view bytes, uint32_t from, uint32_t to) {
-  if (from == to || to == kEncodingRawBytes) return std::string(bytes);
-  if (from == kEncodingRawBytes) {
+  if (to == kEncodingRawBytes) return std::string(bytes);
+  // Within one code (and from raw bytes) the bytes stay as they are, if they are text there.
+  // A code the tables do not know can only be copied to itself.
+  if (from == to || from == kEncodingRawBytes) {
+    if (from == to && !cocoa::enc::isAvailable(to)) return std::string(bytes);
     if (!decodeHostBytes(bytes, to)) return std::nullopt;
     return std::string(bytes);
   }
@@ -107,7 +111,7 @@ void impl_REALSetStringEncoding(REALstring str, uint32_t encoding) {
 REALstring impl_REALConvertString(REALstring str, uint32_t encoding) {
   if (!str) return nullptr;
   uint32_t from = 0;
-  std::string bytes = bytesOf(str, "REALConvertString", &from);
+  std::string bytes = stringBytes(str, "REALConvertString", &from);
   std::optional<std::string> converted = convertHostBytes(bytes, from, encoding);
   if (!converted) return nullptr;
   return buildString(converted->data(), converted->size(), encoding);
@@ -120,7 +124,7 @@ RBBoolean impl_REALGetStringData(REALstring str, uint32_t encoding, REALstringDa
   if (!record) return 0;
   std::memset(record, 0, sizeof *record);
   uint32_t from = 0;
-  std::string bytes = bytesOf(str, "REALGetStringData", &from);
+  std::string bytes = stringBytes(str, "REALGetStringData", &from);
   std::optional<std::string> converted =
       str ? convertHostBytes(bytes, from, encoding) : std::optional<std::string>(std::string());
   if (!converted) return 0;
@@ -210,6 +214,28 @@ namespace xhost {
 
 int64_t Host::heldStringData() const {
   return detail::heldStringData();
+}
+
+}  // namespace xhost
+
+namespace xhost {
+
+String String::fromText(std::string_view utf8, uint32_t encoding) {
+  std::optional<std::string> bytes = detail::convertHostBytes(utf8, kEncodingUTF8, encoding);
+  if (!bytes || !detail::decodeHostBytes(utf8, kEncodingUTF8)) {
+    char code[16];
+    std::snprintf(code, sizeof code, "0x%X", encoding);
+    throw CallError("xhost::String::fromText: the text cannot be put in encoding " +
+                    std::string(code));
+  }
+  return String(*bytes, encoding);
+}
+
+std::optional<std::string> String::text(uint32_t encoding) const {
+  if (!string_) return std::string();
+  uint32_t from = 0;
+  std::string bytes = detail::stringBytes(string_, "text", &from);
+  return detail::convertHostBytes(bytes, from, encoding);
 }
 
 }  // namespace xhost

@@ -7,6 +7,7 @@
 #define XHOST_HANDLES_H
 
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -111,6 +112,14 @@ class String {
   std::string bytes() const;  // "" for nil
   uint32_t encoding() const;  // kEncodingRawBytes for nil
   int64_t refCount() const;   // 0 for nil
+
+  // A new host string of this text (UTF-8) converted into the encoding, as the host converts.
+  // Throws CallError when the text is not valid UTF-8 or has no form in the encoding.
+  static String fromText(std::string_view utf8, uint32_t encoding);
+  // The string's text converted into an encoding (UTF-8 unless another is named): its bytes
+  // there, or nullopt when the host cannot convert them (REALConvertString would answer nil).
+  // Nil is the empty text.
+  std::optional<std::string> text(uint32_t encoding = kEncodingUTF8) const;
 
  private:
   explicit String(REALstring s) : string_(s) {}
