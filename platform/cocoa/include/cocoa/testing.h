@@ -18,6 +18,11 @@ void capture_log(bool on);
 std::vector<std::string> captured_log();
 void clear_captured_log();
 
+// NSAlert: the text of every alert that runModal showed (as written to standard error, without
+// the last newline), oldest first.
+std::vector<std::string> shown_alerts();
+void clear_shown_alerts();
+
 // Live-object accounting. Counts are of instances allocated and not yet deallocated, by the
 // class they were allocated as. Constant strings, class objects and other immortal objects
 // are never counted.

@@ -52,7 +52,9 @@ void register_strings();
 void register_arrays();
 void register_exceptions();
 void register_autorelease_pool();
+void register_dictionaries();  // cfdictionary.cpp
 void register_framework_classes();
+void register_alert();  // frameworks/alert.cpp
 
 // ---- Objects.
 id autorelease(id obj);

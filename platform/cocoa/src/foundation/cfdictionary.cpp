@@ -1,0 +1,218 @@
+// cfdictionary.cpp: Core Foundation dictionaries with custom key and value callbacks, and the
+// class chain they answer to: NSDictionary > NSMutableDictionary > __NSCFDictionary.
+//
+// A dictionary keeps its entries in a hash table whose hash and equality are the key
+// callbacks (address identity where a callback is null), so a lookup with pointer callbacks
+// touches nothing but the key's address. The callback records are copied at creation.
+#include <cstdint>
+#include <unordered_map>
+
+#include "cocoa/cfdictionary.h"
+#include "cocoa/msgsend.h"
+#include "foundation/foundation.h"
+
+namespace cocoa::fn {
+
+namespace {
+
+constexpr CFTypeID kCFDictionaryTypeID = 18;
+
+struct Table {
+  struct Hash {
+    const Table *table;
+    size_t operator()(const void *key) const {
+      if (table->keys.hash != nullptr) return table->keys.hash(key);
+      return reinterpret_cast<uintptr_t>(key);
+    }
+  };
+  struct Equal {
+    const Table *table;
+    bool operator()(const void *a, const void *b) const {
+      return a == b || (table->keys.equal != nullptr && table->keys.equal(a, b) != 0);
+    }
+  };
+
+  // Built in place and never moved: the functors point back at the table.
+  Table(size_t capacity, const CFDictionaryKeyCallBacks &k, const CFDictionaryValueCallBacks &v)
+      : keys(k), values(v), entries(capacity, Hash{this}, Equal{this}) {}
+  Table(const Table &) = delete;
+  Table &operator=(const Table &) = delete;
+
+  const void *retainKey(const void *key) const {
+    return keys.retain != nullptr ? keys.retain(kCFAllocatorDefault, key) : key;
+  }
+  const void *retainValue(const void *value) const {
+    return values.retain != nullptr ? values.retain(kCFAllocatorDefault, value) : value;
+  }
+  void releaseKey(const void *key) const {
+    if (keys.release != nullptr) keys.release(kCFAllocatorDefault, key);
+  }
+  void releaseValue(const void *value) const {
+    if (values.release != nullptr) values.release(kCFAllocatorDefault, value);
+  }
+
+  CFDictionaryKeyCallBacks keys;
+  CFDictionaryValueCallBacks values;
+  std::unordered_map<const void *, const void *, Hash, Equal> entries;
+};
+
+struct DictionaryObject : objc_object {
+  Table *table;  // owned
+};
+
+Table &table_of(CFDictionaryRef dict, const char *function) {
+  if (dict == nullptr) cocoa::rt::fatal("%s() called with a NULL dictionary", function);
+  id obj = const_cast<id>(reinterpret_cast<const objc_object *>(dict));
+  Table *table = static_cast<DictionaryObject *>(obj)->table;
+  if (table == nullptr) cocoa::rt::fatal("%s() called with an uninitialized dictionary", function);
+  return *table;
+}
+
+// ---- Instance side of __NSCFDictionary.
+
+NSUInteger count(id self, SEL) {
+  return static_cast<DictionaryObject *>(self)->table->entries.size();
+}
+
+id object_for_key(id self, SEL, id key) {
+  return static_cast<id>(
+      const_cast<void *>(CFDictionaryGetValue(reinterpret_cast<CFDictionaryRef>(self), key)));
+}
+
+void dealloc(id self, SEL) {
+  DictionaryObject *d = static_cast<DictionaryObject *>(self);
+  if (Table *table = d->table) {
+    d->table = nullptr;
+    for (const auto &[key, value] : table->entries) {
+      table->releaseKey(key);
+      table->releaseValue(value);
+    }
+    delete table;
+  }
+  cocoa::send_super<void>(self, cls("__NSCFDictionary"), sel("dealloc"));
+}
+
+std::span<const MethodRecord> kInstanceMethods() {
+  static const MethodRecord table[] = {
+      {"count", imp(count), "Q16@0:8"},
+      {"objectForKey:", imp(object_for_key), "@24@0:8@16"},
+      {"dealloc", imp(dealloc), "v16@0:8"},
+  };
+  return table;
+}
+
+// ---- The CF-type callbacks: CF objects as keys and values.
+
+const void *retain_object(CFAllocatorRef, const void *value) {
+  return objc_retain(const_cast<id>(static_cast<const objc_object *>(value)));
+}
+void release_object(CFAllocatorRef, const void *value) {
+  objc_release(const_cast<id>(static_cast<const objc_object *>(value)));
+}
+CFStringRef describe_object(const void *value) {
+  id text =
+      cocoa::send<id>(const_cast<id>(static_cast<const objc_object *>(value)), sel("description"));
+  return reinterpret_cast<CFStringRef>(objc_retain(text));
+}
+Boolean objects_equal(const void *a, const void *b) {
+  return cocoa::send<BOOL>(const_cast<id>(static_cast<const objc_object *>(a)), sel("isEqual:"),
+                           const_cast<id>(static_cast<const objc_object *>(b))) != NO;
+}
+CFHashCode object_hash(const void *value) {
+  return cocoa::send<NSUInteger>(const_cast<id>(static_cast<const objc_object *>(value)),
+                                 sel("hash"));
+}
+
+}  // namespace
+
+void register_dictionaries() {
+  register_class({"NSDictionary", "NSObject", "Foundation", 0, kCFDictionaryTypeID, {}, {}});
+  register_class({"NSMutableDictionary", "NSDictionary", "Foundation", 0, 0, {}, {}});
+  register_class({"__NSCFDictionary",
+                  "NSMutableDictionary",
+                  "CoreFoundation",
+                  sizeof(DictionaryObject),
+                  0,
+                  kInstanceMethods(),
+                  {}});
+}
+
+}  // namespace cocoa::fn
+
+extern "C" {
+
+const CFDictionaryKeyCallBacks kCFTypeDictionaryKeyCallBacks = {
+    0,
+    cocoa::fn::retain_object,
+    cocoa::fn::release_object,
+    cocoa::fn::describe_object,
+    cocoa::fn::objects_equal,
+    cocoa::fn::object_hash,
+};
+const CFDictionaryValueCallBacks kCFTypeDictionaryValueCallBacks = {
+    0,
+    cocoa::fn::retain_object,
+    cocoa::fn::release_object,
+    cocoa::fn::describe_object,
+    cocoa::fn::objects_equal,
+};
+
+CFTypeID CFDictionaryGetTypeID(void) {
+  return cocoa::fn::kCFDictionaryTypeID;
+}
+
+CFMutableDictionaryRef CFDictionaryCreateMutable(CFAllocatorRef, CFIndex capacity,
+                                                 const CFDictionaryKeyCallBacks *keyCallBacks,
+                                                 const CFDictionaryValueCallBacks *valueCallBacks) {
+  if (capacity < 0)
+    cocoa::rt::fatal("CFDictionaryCreateMutable(): capacity (%ld) cannot be less than zero",
+                     capacity);
+  cocoa::rt::ensure_bootstrap();
+  static const CFDictionaryKeyCallBacks kNoKeyCallBacks{};
+  static const CFDictionaryValueCallBacks kNoValueCallBacks{};
+  id made = class_createInstance(cocoa::fn::cls("__NSCFDictionary"), 0);
+  static_cast<cocoa::fn::DictionaryObject *>(made)->table = new cocoa::fn::Table(
+      static_cast<size_t>(capacity), keyCallBacks != nullptr ? *keyCallBacks : kNoKeyCallBacks,
+      valueCallBacks != nullptr ? *valueCallBacks : kNoValueCallBacks);
+  return reinterpret_cast<CFMutableDictionaryRef>(made);
+}
+
+CFIndex CFDictionaryGetCount(CFDictionaryRef dict) {
+  return static_cast<CFIndex>(cocoa::fn::table_of(dict, "CFDictionaryGetCount").entries.size());
+}
+
+const void *CFDictionaryGetValue(CFDictionaryRef dict, const void *key) {
+  const auto &entries = cocoa::fn::table_of(dict, "CFDictionaryGetValue").entries;
+  auto found = entries.find(key);
+  return found == entries.end() ? nullptr : found->second;
+}
+
+Boolean CFDictionaryContainsKey(CFDictionaryRef dict, const void *key) {
+  return cocoa::fn::table_of(dict, "CFDictionaryContainsKey").entries.count(key) != 0;
+}
+
+void CFDictionarySetValue(CFMutableDictionaryRef dict, const void *key, const void *value) {
+  cocoa::fn::Table &table = cocoa::fn::table_of(dict, "CFDictionarySetValue");
+  auto found = table.entries.find(key);
+  if (found == table.entries.end()) {
+    const void *k = table.retainKey(key);
+    table.entries.emplace(k, table.retainValue(value));
+    return;
+  }
+  const void *old = found->second;
+  found->second = table.retainValue(value);
+  table.releaseValue(old);
+}
+
+void CFDictionaryRemoveValue(CFMutableDictionaryRef dict, const void *key) {
+  cocoa::fn::Table &table = cocoa::fn::table_of(dict, "CFDictionaryRemoveValue");
+  auto found = table.entries.find(key);
+  if (found == table.entries.end()) return;
+  const void *k = found->first;
+  const void *v = found->second;
+  table.entries.erase(found);
+  table.releaseKey(k);
+  table.releaseValue(v);
+}
+
+}  // extern "C"

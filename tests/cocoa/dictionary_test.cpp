@@ -1,0 +1,130 @@
+// CF dictionaries with custom callbacks: what the callbacks see, when they are called, and the
+// class chain a dictionary answers to.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "cocoa/cfdictionary.h"
+#include "cocoa_test.h"
+
+namespace {
+
+using namespace cocoa_test;
+
+using DictionaryTest = CocoaTest;
+
+// Callbacks that record every call, so a test can tell what the dictionary did with a key or
+// a value. Keys and values are plain integers cast to pointers: no object behind them.
+std::vector<std::string> &calls() {
+  static std::vector<std::string> c;
+  return c;
+}
+std::string tag(const char *what, const void *p) {
+  return std::string(what) + " " + std::to_string(reinterpret_cast<uintptr_t>(p));
+}
+const void *RecordRetain(CFAllocatorRef, const void *p) {
+  calls().push_back(tag("retain", p));
+  return p;
+}
+void RecordRelease(CFAllocatorRef, const void *p) {
+  calls().push_back(tag("release", p));
+}
+// Keys are equal when they agree modulo 100, and hash alike then: shows that the key callbacks,
+// not the addresses, decide.
+Boolean ModuloEqual(const void *a, const void *b) {
+  return reinterpret_cast<uintptr_t>(a) % 100 == reinterpret_cast<uintptr_t>(b) % 100;
+}
+CFHashCode ModuloHash(const void *p) {
+  return reinterpret_cast<uintptr_t>(p) % 100;
+}
+
+const CFDictionaryKeyCallBacks kRecordingKeys = {0,       RecordRetain, RecordRelease,
+                                                 nullptr, ModuloEqual,  ModuloHash};
+const CFDictionaryValueCallBacks kRecordingValues = {0, RecordRetain, RecordRelease, nullptr,
+                                                     nullptr};
+
+const void *P(uintptr_t n) {
+  return reinterpret_cast<const void *>(n);
+}
+
+TEST_F(DictionaryTest, CallbacksDecideEqualityAndOwnership) {
+  calls().clear();
+  CFMutableDictionaryRef d =
+      CFDictionaryCreateMutable(kCFAllocatorDefault, 1024, &kRecordingKeys, &kRecordingValues);
+  ASSERT_NE(d, nullptr);
+  CFDictionarySetValue(d, P(7), P(1001));
+  CFDictionarySetValue(d, P(107), P(1002));  // the same key by ModuloEqual: the value changes
+  EXPECT_EQ(CFDictionaryGetCount(d), 1);
+  EXPECT_EQ(CFDictionaryGetValue(d, P(207)), P(1002));
+  EXPECT_EQ(CFDictionaryGetValue(d, P(8)), nullptr);
+  EXPECT_TRUE(CFDictionaryContainsKey(d, P(7)));
+  CFDictionaryRemoveValue(d, P(307));
+  CFDictionaryRemoveValue(d, P(307));  // no entry any more: nothing happens
+  EXPECT_EQ(CFDictionaryGetCount(d), 0);
+  CFDictionarySetValue(d, P(9), P(1003));
+  CFRelease(d);  // the last entry is released with the dictionary
+  // The key of the first entry stays when its value is replaced; the new value is retained
+  // before the old one goes.
+  EXPECT_EQ(calls(), (std::vector<std::string>{
+                         "retain 7", "retain 1001", "retain 1002", "release 1001", "release 7",
+                         "release 1002", "retain 9", "retain 1003", "release 9", "release 1003"}));
+}
+
+// Null callbacks: identity by address, nothing retained. The keys may be anything, even
+// objects of a root class that answers no message at all.
+TEST_F(DictionaryTest, NullCallbacksUseAddressesAndSendNoMessage) {
+  Class mute = objc_allocateClassPair(nil, "DictionaryTestMuteRoot", 0);
+  ASSERT_NE(mute, nil);
+  objc_registerClassPair(mute);
+  id a = class_createInstance(mute, 0);
+  id b = class_createInstance(mute, 0);
+  CFMutableDictionaryRef d = CFDictionaryCreateMutable(kCFAllocatorDefault, 0, nullptr, nullptr);
+  CFDictionarySetValue(d, a, P(1));
+  CFDictionarySetValue(d, b, P(2));
+  EXPECT_EQ(CFDictionaryGetCount(d), 2);
+  EXPECT_EQ(CFDictionaryGetValue(d, a), P(1));
+  EXPECT_EQ(CFDictionaryGetValue(d, b), P(2));
+  CFDictionaryRemoveValue(d, a);
+  EXPECT_EQ(CFDictionaryGetValue(d, a), nullptr);
+  EXPECT_EQ(CFDictionaryGetValue(d, b), P(2));
+  CFRelease(d);
+  object_dispose(a);
+  object_dispose(b);
+}
+
+// The CF-type callbacks retain object keys and values and compare keys by isEqual:, so two
+// strings with the same text are one key.
+TEST_F(DictionaryTest, CFTypeCallbacksRetainAndCompareByValue) {
+  id key = str("key");
+  id sameText = str("key");
+  id value = str("value");
+  ASSERT_NE(key, sameText);
+  CFMutableDictionaryRef d = CFDictionaryCreateMutable(
+      kCFAllocatorDefault, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
+  CFIndex before = CFGetRetainCount(value);
+  CFDictionarySetValue(d, key, value);
+  EXPECT_EQ(CFGetRetainCount(value), before + 1);
+  EXPECT_EQ(CFDictionaryGetValue(d, sameText), value);
+  CFDictionaryRemoveValue(d, sameText);
+  EXPECT_EQ(CFGetRetainCount(value), before);
+  CFRelease(d);
+}
+
+TEST_F(DictionaryTest, IsAMutableDictionaryOfTheCFType) {
+  CFMutableDictionaryRef d = CFDictionaryCreateMutable(kCFAllocatorDefault, 0, nullptr, nullptr);
+  id obj = ns(d);
+  EXPECT_STREQ(object_getClassName(obj), "__NSCFDictionary");
+  EXPECT_TRUE(cocoa::send<BOOL>(obj, sel("isKindOfClass:"), cls("NSMutableDictionary")));
+  EXPECT_TRUE(cocoa::send<BOOL>(obj, sel("isKindOfClass:"), cls("NSDictionary")));
+  EXPECT_EQ(CFGetTypeID(d), CFDictionaryGetTypeID());
+  CFDictionarySetValue(d, P(1), P(2));
+  EXPECT_EQ(cocoa::send<NSUInteger>(obj, sel("count")), 1u);
+  CFRelease(d);
+}
+
+TEST_F(DictionaryTest, NegativeCapacityStopsTheProcess) {
+  EXPECT_DEATH(CFDictionaryCreateMutable(kCFAllocatorDefault, -1, nullptr, nullptr),
+               "capacity \\(-1\\) cannot be less than zero");
+}
+
+}  // namespace
