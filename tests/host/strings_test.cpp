@@ -351,14 +351,6 @@ TEST_F(StringsTest, LenBIsFoundByDeclarationInTheGlobalModuleOnly) {
   }
 }
 
-TEST_F(StringsTest, AnObjectThatIsNoMemoryBlockHasNoBytes) {
-  xhost::Object o = host().newObject("RuntimeException");
-  EXPECT_EQ(api.REALMemoryBlockGetPtr(o.get()), nullptr);
-  EXPECT_EQ(api.REALMemoryBlockGetSize(o.get()), 0);
-  EXPECT_EQ(api.REALMemoryBlockGetPtr(nullptr), nullptr);
-  EXPECT_EQ(api.REALMemoryBlockGetSize(nullptr), 0);
-}
-
 TEST_F(StringsTest, EveryStringEntryResolves) {
   EXPECT_NE(api.REALSetStringEncoding, nullptr);
   EXPECT_NE(api.REALConvertString, nullptr);

@@ -157,6 +157,7 @@ void installBuiltinClasses(State &s) {
     cls->dataOffset = dataOffsetUnder(cls->super, cls->kind);
     addClass(s, std::move(cls));
   }
+  installMemoryBlockClass(s);
 }
 
 HostClass *findClass(State &s, std::string_view name) {

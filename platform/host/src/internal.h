@@ -241,6 +241,9 @@ void releaseStandardValues(REALobject o, HostClass *level);
 // exceptions.cpp
 void recordPending(REALobject exception);
 
+// memory_blocks.cpp
+void installMemoryBlockClass(State &s);  // the host class "MemoryBlock"
+
 // Entry points: one function per RB_ENTRY_POINTS row, named impl_<operation>.
 #define XHOST_DECLARE_ENTRY(op, entry, result, params) result impl_##op params;
 RB_ENTRY_POINTS(XHOST_DECLARE_ENTRY)

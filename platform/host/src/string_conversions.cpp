@@ -188,28 +188,6 @@ const void *impl_REALGetStringCFString(REALstring str, uint32_t) {
 
 }  // namespace xhost::detail
 
-namespace xhost::detail {
-
-// This host has no MemoryBlock class yet: every object answers as one that is not a block. The
-// object must still be alive.
-void *impl_REALMemoryBlockGetPtr(REALobject block) {
-  if (!block) return nullptr;
-  State &s = state();
-  std::lock_guard guard(s.lock);
-  liveRecord(block, "REALMemoryBlockGetPtr");
-  return nullptr;
-}
-
-RBInteger impl_REALMemoryBlockGetSize(REALobject block) {
-  if (!block) return 0;
-  State &s = state();
-  std::lock_guard guard(s.lock);
-  liveRecord(block, "REALMemoryBlockGetSize");
-  return 0;
-}
-
-}  // namespace xhost::detail
-
 namespace xhost {
 
 int64_t Host::heldStringData() const {
