@@ -52,8 +52,17 @@ REALproperty DebuggingSharedProperties[1] = {{
 }};
 
 void RaiseException(const char *className, const char *message) {
+  // A host whose string building throws would have the message's own build raise again, and
+  // that raise build its message, without end: a raise made while this thread builds the
+  // message of another goes without a message.
+  static thread_local bool buildingMessage = false;
   REALstring text = nullptr;
-  if (message) text = REALBuildUnicodeString(message, std::strlen(message), kCFStringEncodingUTF8);
+  if (message && !buildingMessage) {
+    buildingMessage = true;
+    text = REALBuildUnicodeString(message, static_cast<int64_t>(std::strlen(message)),
+                                  kCFStringEncodingUTF8);
+    buildingMessage = false;
+  }
 
   REALobject exception = host::REALnewInstance(className);
   if (!exception) exception = host::REALnewInstance("RuntimeException");
