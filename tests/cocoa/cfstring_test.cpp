@@ -160,6 +160,47 @@ TEST_F(CFStringTest, EveryHostEncodingRoundTripsThroughBytes) {
   for (const RoundTrip &row : rows) checkRoundTrip(row);
 }
 
+// Every encoding of the table through the CF functions: a sample of what it can represent goes
+// out through CFStringGetBytes and back through CFStringCreateWithBytes unchanged, within the
+// maximum size; an encoding not available here makes nothing.
+std::u16string sampleOf(std::u16string_view repertoire, size_t most) {
+  std::vector<std::u16string_view> chars;
+  for (size_t i = 0; i < repertoire.size();) {
+    const size_t n = (repertoire[i] & 0xFC00) == 0xD800 && i + 1 < repertoire.size() ? 2 : 1;
+    chars.push_back(repertoire.substr(i, n));
+    i += n;
+  }
+  std::u16string out;
+  const size_t step = chars.size() > most ? chars.size() / most : 1;
+  for (size_t i = 0; i < chars.size(); i += step) out += chars[i];
+  return out;
+}
+
+TEST_F(CFStringTest, EveryEncodingOfTheTableRoundTripsItsRepertoire) {
+  size_t tried = 0;
+  for (const cocoa::enc::EncodingRow &row : cocoa::enc::encodingTable()) {
+    SCOPED_TRACE(row.cfName);
+    if (!cocoa::enc::isAvailable(row.code)) {
+      EXPECT_EQ(fromBytes("a", row.code, false), nullptr) << "an encoding not available here";
+      continue;
+    }
+    std::optional<std::u16string> repertoire = cocoa::enc::printableRepertoire(row.code);
+    if (!repertoire || repertoire->empty()) continue;
+    const std::u16string sample = sampleOf(*repertoire, 300);
+    const bool external = row.code == kCFStringEncodingUTF16 || row.code == kCFStringEncodingUTF32;
+    Owned s(fromUnits(sample));
+    std::optional<std::string> bytes = toBytes(s.s, row.code, external);
+    ASSERT_TRUE(bytes) << "a character of the repertoire did not convert";
+    EXPECT_LE(static_cast<CFIndex>(bytes->size()) - (external ? 4 : 0),
+              CFStringGetMaximumSizeForEncoding(CFStringGetLength(s.s), row.code));
+    Owned back(fromBytes(*bytes, row.code, external));
+    ASSERT_NE(back.s, nullptr) << "its own bytes were refused: " << hex(bytes->substr(0, 64));
+    EXPECT_EQ(units(back.s) == sample, true) << "the characters changed on the way back";
+    ++tried;
+  }
+  EXPECT_GT(tried, 40u) << "most of the table converts here";
+}
+
 // ---------------------------------------------------------------------------------------------
 // Bytes as CFStringCreateWithBytes reads them: marks, the external-representation flag, odd
 // counts, NULs, and bytes that are not valid in their encoding (NULL).
