@@ -7,6 +7,7 @@
 #include <string>
 
 #include "inspect.h"
+#include "script/run_command.h"
 
 namespace {
 
@@ -68,6 +69,7 @@ int inspect(int argc, char **argv) {
 int main(int argc, char **argv) {
   if (argc < 2) return usage(nullptr);
   if (std::strcmp(argv[1], "inspect") == 0) return inspect(argc - 2, argv + 2);
+  if (std::strcmp(argv[1], "run") == 0) return qh::script::runCommand(argc, argv);
   if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
     std::fputs(kUsage, stdout);
     return 0;

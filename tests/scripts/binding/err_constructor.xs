@@ -1,0 +1,1 @@
+Var c As New ScriptFixtureCounter

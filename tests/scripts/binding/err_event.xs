@@ -1,0 +1,4 @@
+Class Wrong Inherits ScriptFixtureCounter
+  Event Missing()
+  End Event
+End Class

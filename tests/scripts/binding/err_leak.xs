@@ -1,0 +1,2 @@
+Print "leaking"
+LeakOne

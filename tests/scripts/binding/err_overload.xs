@@ -1,0 +1,2 @@
+Var c As New ScriptFixtureCounter(0)
+Print c.Add(True)

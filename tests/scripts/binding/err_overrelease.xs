@@ -1,0 +1,3 @@
+Var c As New ScriptFixtureCounter(0)
+OverRelease(c)
+Print "over"

@@ -1,0 +1,1 @@
+Var x As Integer = 3 $ 4

@@ -1,0 +1,2 @@
+Var n As Integer = 1
+If n Then Print "x"

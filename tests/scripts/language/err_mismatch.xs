@@ -1,0 +1,2 @@
+Var i As Integer
+i = "text"

@@ -1,0 +1,2 @@
+For i As Integer = 1 To 3
+Next j

@@ -1,0 +1,3 @@
+Print "start"
+Raise New OutOfBoundsException("gone too far")
+Print "never"

@@ -1,0 +1,3 @@
+Print "before"
+If True Then
+  Print "never runs"

@@ -1,0 +1,2 @@
+Print "runs first"
+Print missing + 1

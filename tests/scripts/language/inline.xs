@@ -1,0 +1,1 @@
+' This test runs the code in inline.args through -e instead of this file.

@@ -1,0 +1,1 @@
+QuillGlobalsZVK.Debugging = 1

@@ -1,0 +1,403 @@
+// binding.cpp: members of plugin and host classes, called as host code calls them.
+//
+// A call picks the overload whose declared parameters fit the arguments best, converts each
+// argument to its declared type, and calls the function through libffi with the C signature the
+// declaration implies. The call runs inside a host call scope: an exception the plugin raises is
+// pending until the function returns and then travels on as a script exception. Arguments are
+// lent to the plugin; a String or object result is one reference the script takes over.
+#include <cstring>
+
+#include "script/interp.h"
+#include "script/lexer.h"
+#include "script/parser_internal.h"
+#include "xhost/host.h"
+
+namespace qh::script {
+namespace {
+
+bool assignable(const Expr *e) {
+  return e &&
+         (e->kind == ExprKind::Name || e->kind == ExprKind::Member || e->kind == ExprKind::Call);
+}
+
+// Drops a String or object reference held in C form.
+void dropC(xhost::Abi abi, CValue &c) {
+  if (abi == xhost::Abi::String && c.str) xhost::String::adopt(c.str);
+  if (abi == xhost::Abi::Object && c.obj) xhost::Object::adopt(c.obj);
+  std::memset(&c, 0, sizeof c);
+}
+
+// Runs f with the C++ type of a binary type: what the host's property API reads and writes.
+template <class F>
+auto withCType(xhost::Abi abi, F &&f) {
+  using xhost::Abi;
+  switch (abi) {
+    case Abi::I8:
+      return f(int8_t{});
+    case Abi::I16:
+      return f(int16_t{});
+    case Abi::I32:
+      return f(int32_t{});
+    case Abi::U8:
+      return f(uint8_t{});
+    case Abi::U16:
+      return f(uint16_t{});
+    case Abi::U32:
+      return f(uint32_t{});
+    case Abi::U64:
+      return f(uint64_t{});
+    case Abi::F32:
+      return f(float{});
+    case Abi::F64:
+      return f(double{});
+    case Abi::Ptr:
+      return f(static_cast<void *>(nullptr));
+    case Abi::String:
+      return f(xhost::String());
+    case Abi::Object:
+      return f(xhost::Object());
+    default:
+      return f(int64_t{});
+  }
+}
+
+}  // namespace
+
+CValue Interpreter::toC(const Value &v, const Type &t, Pos pos) {
+  CValue c;
+  std::memset(&c, 0, sizeof c);
+  if (t.array) {
+    if (v.isNil()) return c;
+    throw SyntaxError(pos,
+                      "an array crosses into the plugin as a host array, which this host "
+                      "does not provide yet");
+  }
+  switch (t.base) {
+    case Base::Integer:
+      c.i64 = v.i;
+      break;
+    case Base::Int32:
+      c.i32 = static_cast<int32_t>(v.i);
+      break;
+    case Base::Int16:
+      c.i16 = static_cast<int16_t>(v.i);
+      break;
+    case Base::Int8:
+      c.i8 = static_cast<int8_t>(v.i);
+      break;
+    case Base::UInt64:
+      c.u64 = static_cast<uint64_t>(v.i);
+      break;
+    case Base::UInt32:
+      c.u32 = static_cast<uint32_t>(v.i);
+      break;
+    case Base::UInt16:
+      c.u16 = static_cast<uint16_t>(v.i);
+      break;
+    case Base::UInt8:
+      c.u8 = static_cast<uint8_t>(v.i);
+      break;
+    case Base::Double:
+      c.f64 = v.asDouble();
+      break;
+    case Base::Single:
+      c.f32 = static_cast<float>(v.asDouble());
+      break;
+    case Base::Boolean:
+      c.u8 = v.truthy() ? 1 : 0;
+      break;
+    case Base::String:
+      c.str = v.str.get();
+      break;
+    case Base::Color:
+      c.u32 = static_cast<uint32_t>(v.i);
+      break;
+    case Base::Ptr:
+      c.ptr = reinterpret_cast<void *>(static_cast<uintptr_t>(v.i));
+      break;
+    case Base::Variant:
+    case Base::TextEncoding:
+      if (v.isNil()) break;
+      if (v.kind == Kind::Object && Catalog::isA(v.objectPtr(), t.name())) {
+        c.obj = v.objectPtr();
+        break;
+      }
+      throw SyntaxError(pos, "a " + t.name() + " argument needs the host's " + t.name() +
+                                 " class, which this host does not provide yet");
+    case Base::Object:
+      if (v.kind == Kind::Delegate)
+        throw SyntaxError(pos,
+                          "a delegate crosses into the plugin as a host delegate object, "
+                          "which this host does not provide yet");
+      c.obj = v.objectPtr();
+      break;
+  }
+  return c;
+}
+
+Value Interpreter::fromC(const CValue &c, const Type &t, bool adopt) {
+  auto object = [&](REALobject o) {
+    return adopt ? Value::adoptObject(o) : Value::borrowObject(o);
+  };
+  if (t.array) return object(c.obj);
+  switch (t.base) {
+    case Base::Integer:
+      return Value::integer(c.i64);
+    case Base::Int32:
+      return Value::integer(c.i32);
+    case Base::Int16:
+      return Value::integer(c.i16);
+    case Base::Int8:
+      return Value::integer(c.i8);
+    case Base::UInt64:
+      return Value::integer(static_cast<int64_t>(c.u64));
+    case Base::UInt32:
+      return Value::integer(c.u32);
+    case Base::UInt16:
+      return Value::integer(c.u16);
+    case Base::UInt8:
+      return Value::integer(c.u8);
+    case Base::Double:
+      return Value::number(c.f64);
+    case Base::Single:
+      return Value::number(c.f32);
+    case Base::Boolean:
+      return Value::boolean(c.u8 != 0);
+    case Base::String:
+      return Value::string(adopt ? xhost::String::adopt(c.str) : xhost::String::borrow(c.str));
+    case Base::Color:
+      return Value::color(c.u32);
+    case Base::Ptr:
+      return Value::pointer(reinterpret_cast<uintptr_t>(c.ptr));
+    default:
+      return object(c.obj);
+  }
+}
+
+Value Interpreter::callMembers(const std::vector<const Member *> &candidates, const Value *self,
+                               std::vector<Arg> &args, Pos pos, const std::string &what) {
+  const Member *best = nullptr;
+  int bestCost = 0;
+  for (const Member *m : candidates) {
+    const auto &params = m->sig.params;
+    if (args.size() > params.size()) continue;
+    bool ok = true;
+    int cost = 0;
+    for (size_t i = 0; i < params.size() && ok; ++i) {
+      if (params[i].paramArray) {
+        ok = false;  // a ParamArray arrives as a host array
+      } else if (i < args.size()) {
+        int c = fitCost(args[i].value, m->paramTypes[i]);
+        ok = c >= 0 && (!params[i].byRef || assignable(args[i].expr));
+        cost += c;
+      } else {
+        ok = params[i].defaultValue || params[i].optional;
+      }
+    }
+    if (ok && (!best || cost < bestCost)) {
+      best = m;
+      bestCost = cost;
+    }
+  }
+  if (!best) {
+    std::string given;
+    for (const Arg &a : args) given += (given.empty() ? "" : ", ") + kindName(a.value);
+    std::string declared;
+    for (const Member *m : candidates) declared += " \"" + m->sig.text + "\"";
+    throw SyntaxError(pos,
+                      "no declaration of " + what + " takes (" + given + "); declared:" + declared);
+  }
+  if (!best->function) throw SyntaxError(pos, best->what() + " has no function");
+
+  const auto &params = best->sig.params;
+  std::vector<Value> held(params.size());
+  std::vector<CValue> cargs;
+  std::vector<xhost::Abi> abis;
+  std::vector<CValue> slots(params.size());
+  cargs.reserve(params.size() + 1);
+  if (self) {
+    CValue c;
+    std::memset(&c, 0, sizeof c);
+    c.obj = self->objectPtr();
+    cargs.push_back(c);
+    abis.push_back(xhost::Abi::Object);
+  }
+  auto releaseSlots = [&]() {
+    for (size_t i = 0; i < params.size(); ++i)
+      if (params[i].byRef) dropC(abiOf(best->paramTypes[i]), slots[i]);
+  };
+  for (size_t i = 0; i < params.size(); ++i) {
+    const Type &t = best->paramTypes[i];
+    Pos at = i < args.size() && args[i].expr ? args[i].expr->pos : pos;
+    if (i < args.size())
+      held[i] = convert(args[i].value, t, at, params[i].name);
+    else if (params[i].defaultValue)
+      held[i] = convert(eval(*params[i].defaultValue), t, pos, params[i].name);
+    else
+      held[i] = defaultValue(t);
+    CValue c = toC(held[i], t, at);
+    if (params[i].byRef) {
+      // The slot owns its value while the plugin may replace it: it releases what it finds
+      // there and stores one reference of its own.
+      slots[i] = c;
+      if (abiOf(t) == xhost::Abi::String && c.str) xhost::String(held[i].str).release();
+      if (abiOf(t) == xhost::Abi::Object && c.obj) xhost::Object(held[i].obj->handle).release();
+      std::memset(&c, 0, sizeof c);
+      c.ptr = &slots[i];
+      abis.push_back(xhost::Abi::Ptr);
+    } else {
+      abis.push_back(abiOf(t));
+    }
+    cargs.push_back(c);
+  }
+
+  xhost::Abi resultAbi = best->sig.hasResult ? abiOf(best->result) : xhost::Abi::Void;
+  CValue result;
+  {
+    xhost::detail::CallScope scope;
+    callC(best->function, resultAbi, abis, cargs.data(), &result);
+    if (deferred || scope.pending()) {
+      dropC(resultAbi, result);
+      releaseSlots();
+      raiseDeferred();
+      try {
+        scope.raisePending();
+      } catch (const xhost::HostException &e) {
+        throw ScriptException{Value::object(e.exception())};
+      }
+    }
+  }
+  Value out = best->sig.hasResult ? fromC(result, best->result, true) : Value();
+  for (size_t i = 0; i < params.size(); ++i) {
+    if (!params[i].byRef) continue;
+    Value back = fromC(slots[i], best->paramTypes[i], true);
+    std::memset(&slots[i], 0, sizeof slots[i]);
+    if (i < args.size()) assign(*args[i].expr, back);
+  }
+  return out;
+}
+
+Value Interpreter::readProperty(const PropertyEntry &p, const Value *self, Pos pos) {
+  if (!p.readable) throw SyntaxError(pos, p.owner + "." + p.name + " cannot be read");
+  try {
+    Value v = withCType(abiOf(p.type), [&](auto tag) -> Value {
+      using T = decltype(tag);
+      T raw;
+      if (p.scope == PropertyScope::Instance)
+        raw = self->obj->handle.property<T>(p.name);
+      else if (p.scope == PropertyScope::Shared)
+        raw = xhost::Host::get().sharedProperty<T>(p.owner, p.name);
+      else
+        raw = xhost::Host::get().moduleProperty<T>(p.name);
+      if constexpr (std::is_same_v<T, xhost::String>) {
+        return Value::string(std::move(raw));
+      } else if constexpr (std::is_same_v<T, xhost::Object>) {
+        return Value::object(std::move(raw));
+      } else {
+        CValue c;
+        std::memset(&c, 0, sizeof c);
+        std::memcpy(&c, &raw, sizeof raw);
+        return fromC(c, p.type, false);
+      }
+    });
+    raiseDeferred();
+    return v;
+  } catch (const xhost::HostException &e) {
+    throw ScriptException{Value::object(e.exception())};
+  } catch (const xhost::CallError &e) {
+    throw SyntaxError(pos, e.what());
+  }
+}
+
+void Interpreter::writeProperty(const PropertyEntry &p, const Value *self, const Value &v,
+                                Pos pos) {
+  if (!p.writable) throw SyntaxError(pos, p.owner + "." + p.name + " is read-only");
+  Value converted = convert(v, p.type, pos, p.owner + "." + p.name);
+  CValue c = toC(converted, p.type, pos);
+  try {
+    withCType(abiOf(p.type), [&](auto tag) {
+      using T = decltype(tag);
+      T raw;
+      if constexpr (std::is_same_v<T, xhost::String>) {
+        raw = converted.str;
+      } else if constexpr (std::is_same_v<T, xhost::Object>) {
+        if (converted.obj) raw = converted.obj->handle;
+      } else {
+        std::memcpy(&raw, &c, sizeof raw);
+      }
+      if (p.scope == PropertyScope::Instance)
+        self->obj->handle.setProperty(p.name, raw);
+      else if (p.scope == PropertyScope::Shared)
+        xhost::Host::get().setSharedProperty(p.owner, p.name, raw);
+      else
+        xhost::Host::get().setModuleProperty(p.name, raw);
+    });
+    raiseDeferred();
+  } catch (const xhost::HostException &e) {
+    throw ScriptException{Value::object(e.exception())};
+  } catch (const xhost::CallError &e) {
+    throw SyntaxError(pos, e.what());
+  }
+}
+
+// A constant's value is a literal written after "=" in its declaration.
+Value Interpreter::constantValue(const ConstantEntry &c, Pos pos) {
+  try {
+    Parser parser(tokenize(c.valueText));
+    ExprPtr e = parser.expression();
+    if (!parser.atLineEnd()) throw SyntaxError(pos, "");
+    return eval(*e);
+  } catch (const SyntaxError &) {
+    // Not a literal the script reads: the text itself.
+    std::string text = c.valueText;
+    while (!text.empty() && text.front() == ' ') text.erase(0, 1);
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return makeString(text, xhost::kEncodingUTF8);
+  }
+}
+
+// New: the host makes the object and runs the class constructors; then the Constructor the
+// arguments choose runs: the script class's own, the plugin's, or, for the host's exception
+// classes, the message and error number are set as their constructor sets them.
+Value Interpreter::newObject(const std::string &className, std::vector<Arg> &args, Pos pos) {
+  const ClassEntry *cls = catalog_.findClass(className);
+  if (!cls) throw SyntaxError(pos, "unknown class " + className);
+  Value obj;
+  try {
+    obj = Value::object(xhost::Host::get().newObject(cls->name));
+  } catch (const xhost::HostException &e) {
+    throw ScriptException{Value::object(e.exception())};
+  } catch (const xhost::CallError &e) {
+    throw SyntaxError(pos, e.what());
+  }
+  raiseDeferred();
+  const ClassEntry *owner = nullptr;
+  if (const Routine *r = scriptMethod(cls, "Constructor", owner)) {
+    callRoutine(*r, obj, owner, args, pos);
+    return obj;
+  }
+  std::vector<const Member *> constructors;
+  for (const ClassEntry *c = cls; c; c = c->super)
+    for (const Member &m : c->methods)
+      if (equalsNoCase(m.sig.name, "Constructor")) constructors.push_back(&m);
+  if (!constructors.empty()) {
+    callMembers(constructors, &obj, args, pos, cls->name + ".Constructor");
+    return obj;
+  }
+  for (const ClassEntry *c = cls; c; c = c->super) {
+    if (c->constructorProperties.empty()) continue;
+    if (args.size() > c->constructorProperties.size())
+      throw SyntaxError(pos, "New " + cls->name + " takes at most " +
+                                 std::to_string(c->constructorProperties.size()) + " arguments");
+    for (size_t i = 0; i < args.size(); ++i)
+      for (const ClassEntry *level = c; level; level = level->super)
+        for (const PropertyEntry &p : level->properties)
+          if (equalsNoCase(p.name, c->constructorProperties[i]))
+            writeProperty(p, &obj, args[i].value, args[i].expr ? args[i].expr->pos : pos);
+    return obj;
+  }
+  if (!args.empty()) throw SyntaxError(pos, cls->name + " has no Constructor taking arguments");
+  return obj;
+}
+
+}  // namespace qh::script

@@ -1,0 +1,125 @@
+// convert.cpp: a value converted to a declared type, as the host language converts on
+// assignment and when passing arguments: Integer to Double, Double to Integer (the fraction
+// dropped), Integers to narrower Integer types (wrapping), Nil to any object type.
+#include <cmath>
+
+#include "script/interp.h"
+
+namespace qh::script {
+namespace {
+
+int64_t narrow(int64_t v, Base b) {
+  switch (b) {
+    case Base::Int32:
+      return static_cast<int32_t>(v);
+    case Base::Int16:
+      return static_cast<int16_t>(v);
+    case Base::Int8:
+      return static_cast<int8_t>(v);
+    case Base::UInt32:
+      return static_cast<uint32_t>(v);
+    case Base::UInt16:
+      return static_cast<uint16_t>(v);
+    case Base::UInt8:
+      return static_cast<uint8_t>(v);
+    default:
+      return v;
+  }
+}
+
+int64_t truncated(double d) {
+  if (std::isnan(d)) return 0;
+  if (d >= 9.2233720368547758e18) return INT64_MAX;
+  if (d <= -9.2233720368547758e18) return INT64_MIN;
+  return static_cast<int64_t>(std::trunc(d));
+}
+
+bool elementsFit(const Type &from, const Type &to) {
+  if (to.base == Base::Variant) return true;
+  if (from.base != to.base) return false;
+  if (to.base != Base::Object) return true;
+  return to.className.empty() || equalsNoCase(from.className, to.className);
+}
+
+}  // namespace
+
+Value Interpreter::convert(const Value &v, const Type &t, Pos pos, const std::string &what) {
+  auto fail = [&]() -> Value {
+    throw SyntaxError(
+        pos, "type mismatch: " + what + " is " + t.name() + ", the value is " + kindName(v));
+  };
+  if (t.array) {
+    if (v.kind == Kind::Array && elementsFit(v.arr->element, t.element())) return v;
+    return fail();
+  }
+  switch (t.base) {
+    case Base::Variant:
+      return v;
+    case Base::Double:
+    case Base::Single: {
+      if (!v.isNumber()) return fail();
+      double d = v.asDouble();
+      return Value::number(t.base == Base::Single ? static_cast<double>(static_cast<float>(d)) : d);
+    }
+    case Base::Boolean:
+      return v.kind == Kind::Boolean ? v : fail();
+    case Base::String:
+      return v.kind == Kind::String ? v : fail();
+    case Base::Color:
+      return v.kind == Kind::Color ? v : fail();
+    case Base::Ptr:
+      if (v.kind == Kind::Ptr) return v;
+      if (v.kind == Kind::Integer) return Value::pointer(static_cast<uintptr_t>(v.i));
+      if (v.isNil()) return Value::pointer(0);
+      return fail();
+    case Base::TextEncoding:
+      return v.kind == Kind::Encoding || v.isNil() ? v : fail();
+    case Base::Object:
+      if (v.isNil()) return v;
+      if (v.kind != Kind::Object) return fail();
+      if (t.className.empty() || Catalog::isA(v.objectPtr(), t.className)) return v;
+      return fail();
+    default:  // the Integer types
+      if (v.kind == Kind::Integer || v.kind == Kind::Ptr)
+        return Value::integer(narrow(v.i, t.base));
+      if (v.kind == Kind::Double) return Value::integer(narrow(truncated(v.d), t.base));
+      return fail();
+  }
+}
+
+int Interpreter::fitCost(const Value &v, const Type &t) const {
+  if (t.array) {
+    if (v.kind != Kind::Array) return -1;
+    if (v.arr->element.name() == t.element().name()) return 0;
+    return elementsFit(v.arr->element, t.element()) ? 1 : -1;
+  }
+  switch (t.base) {
+    case Base::Variant:
+      return 6;
+    case Base::Double:
+      return v.kind == Kind::Double ? 0 : v.kind == Kind::Integer ? 2 : -1;
+    case Base::Single:
+      return v.kind == Kind::Double ? 1 : v.kind == Kind::Integer ? 3 : -1;
+    case Base::Boolean:
+      return v.kind == Kind::Boolean ? 0 : -1;
+    case Base::String:
+      return v.kind == Kind::String ? 0 : -1;
+    case Base::Color:
+      return v.kind == Kind::Color ? 0 : -1;
+    case Base::Ptr:
+      return v.kind == Kind::Ptr ? 0 : v.isNil() ? 1 : v.kind == Kind::Integer ? 2 : -1;
+    case Base::TextEncoding:
+      return v.kind == Kind::Encoding ? 0 : v.isNil() ? 1 : -1;
+    case Base::Object:
+      if (v.isNil()) return 1;
+      if (v.kind != Kind::Object) return -1;
+      if (t.className.empty()) return 2;
+      if (equalsNoCase(v.obj->className, t.className)) return 0;
+      return Catalog::isA(v.objectPtr(), t.className) ? 1 : -1;
+    default:
+      if (v.kind == Kind::Integer) return t.base == Base::Integer ? 0 : 1;
+      return v.kind == Kind::Double ? 4 : -1;
+  }
+}
+
+}  // namespace qh::script

@@ -1,0 +1,33 @@
+// errors.h: the ways a script stops, as C++ exceptions the interpreter throws and runCommand
+// turns into messages and exit statuses.
+#ifndef QUILL_HOST_SCRIPT_ERRORS_H
+#define QUILL_HOST_SCRIPT_ERRORS_H
+
+#include <stdexcept>
+#include <string>
+
+namespace qh::script {
+
+// A position in the script: 1-based line and column.
+struct Pos {
+  int line = 0;
+  int column = 0;
+};
+
+// What the language rejects: a syntax error found by the parser, or a fault the compiler of the
+// real host would have found (an unknown name, a type that does not fit, no matching overload),
+// found here when the line runs. Printed as FILE:LINE:COLUMN: message; exit status 2.
+struct SyntaxError : std::runtime_error {
+  SyntaxError(Pos p, const std::string &message) : std::runtime_error(message), pos(p) {}
+  Pos pos;
+};
+
+// A failed Assert: its line and message; exit status 1.
+struct AssertFailure : std::runtime_error {
+  AssertFailure(Pos p, const std::string &message) : std::runtime_error(message), pos(p) {}
+  Pos pos;
+};
+
+}  // namespace qh::script
+
+#endif  // QUILL_HOST_SCRIPT_ERRORS_H

@@ -1,0 +1,187 @@
+// interp.cpp: frames, variables, routine calls and host exceptions.
+#include "script/interp.h"
+
+#include "xhost/host.h"
+
+namespace qh::script {
+namespace {
+
+// Deep enough for real recursion, shallow enough to stop before the C++ stack does.
+constexpr size_t kMaxCallDepth = 2000;
+
+}  // namespace
+
+Interpreter::Interpreter(const Program &program, Catalog &catalog)
+    : program_(program), catalog_(catalog) {
+  frames_.emplace_back();
+  frames_.back().scopes.emplace_back();  // the script's global variables
+  for (const auto &r : program_.routines) {
+    std::string key = lowerCase(r->name);
+    if (routines_.count(key))
+      throw SyntaxError(r->pos, "the routine " + r->name + " is defined twice");
+    routines_[key] = r.get();
+  }
+}
+
+Interpreter::~Interpreter() = default;
+
+void Interpreter::run() {
+  defineClasses();
+  // The main code's variables live in the global scope, where routines see them.
+  for (const StmtPtr &s : program_.main) {
+    Flow f = exec(*s);
+    if (f == Flow::Return) break;  // Return at the top level ends the script
+    if (f != Flow::Normal) throw SyntaxError(s->pos, "Exit or Continue outside a loop");
+  }
+  raiseDeferred();
+}
+
+void Interpreter::releaseValues() {
+  frames_.resize(1);
+  frames_[0].scopes.clear();
+  frames_[0].scopes.emplace_back();
+  frames_[0].self = Value();
+  deferred = nullptr;
+}
+
+void Interpreter::raiseDeferred() {
+  if (!deferred) return;
+  std::exception_ptr e = deferred;
+  deferred = nullptr;
+  std::rethrow_exception(e);
+}
+
+VarPtr Interpreter::findVariable(const std::string &name) {
+  std::string key = lowerCase(name);
+  Frame &f = frame();
+  for (auto it = f.scopes.rbegin(); it != f.scopes.rend(); ++it) {
+    auto found = it->find(key);
+    if (found != it->end()) return found->second;
+  }
+  if (frames_.size() > 1) {
+    auto &globals = frames_.front().scopes.front();
+    auto found = globals.find(key);
+    if (found != globals.end()) return found->second;
+  }
+  return nullptr;
+}
+
+void Interpreter::declare(const std::string &name, const Type &t, Value v, Pos pos) {
+  auto &scope = frame().scopes.back();
+  std::string key = lowerCase(name);
+  if (scope.count(key)) throw SyntaxError(pos, "the variable " + name + " is declared twice");
+  auto var = std::make_shared<Variable>();
+  var->type = t;
+  var->value = std::move(v);
+  scope[key] = std::move(var);
+}
+
+const Routine *Interpreter::findRoutine(const std::string &name) const {
+  auto it = routines_.find(lowerCase(name));
+  return it == routines_.end() ? nullptr : it->second;
+}
+
+void Interpreter::checkClassExists(const std::string &name, Pos pos) const {
+  if (!catalog_.findClass(name)) throw SyntaxError(pos, "unknown class " + name);
+}
+
+Type Interpreter::typeOf(const TypeName &t, Pos pos) const {
+  Type type = typeFromName(t.name, t.array);
+  if (type.base == Base::Object && !type.className.empty()) checkClassExists(type.className, pos);
+  return type;
+}
+
+Value Interpreter::callRoutine(const Routine &r, const Value &self, const ClassEntry *owner,
+                               std::vector<Arg> &args, Pos pos) {
+  if (frames_.size() > kMaxCallDepth) raiseHost("StackOverflowException", "Stack overflow");
+  size_t fixed = r.params.size();
+  bool hasParamArray = fixed > 0 && r.params.back().paramArray;
+  if (hasParamArray) --fixed;
+  if (args.size() > fixed && !hasParamArray)
+    throw SyntaxError(pos, r.name + " takes " + std::to_string(r.params.size()) +
+                               " arguments, not " + std::to_string(args.size()));
+
+  // Arguments are bound in the caller's frame (defaults too), then the new frame opens.
+  Frame callee;
+  callee.scopes.emplace_back();
+  callee.self = self;
+  callee.owner = owner;
+  callee.routine = &r;
+  struct WriteBack {
+    const Expr *target;
+    VarPtr var;
+  };
+  std::vector<WriteBack> writeBacks;
+  for (size_t i = 0; i < fixed; ++i) {
+    const Param &p = r.params[i];
+    Type t = typeOf(p.type, p.pos);
+    VarPtr var;
+    if (i < args.size()) {
+      Arg &a = args[i];
+      if (p.byRef) {
+        if (a.expr && a.expr->kind == ExprKind::Name) var = findVariable(a.expr->text);
+        if (var && var->type.name() != t.name())
+          throw SyntaxError(a.expr->pos, "ByRef parameter " + p.name + " is " + t.name() +
+                                             "; the variable is " + var->type.name());
+        if (!var) {
+          if (!a.expr) throw SyntaxError(pos, "ByRef parameter " + p.name + " needs a variable");
+          var = std::make_shared<Variable>(Variable{t, convert(a.value, t, a.expr->pos, p.name)});
+          writeBacks.push_back({a.expr, var});
+        }
+      } else {
+        var = std::make_shared<Variable>(
+            Variable{t, convert(a.value, t, a.expr ? a.expr->pos : pos, p.name)});
+      }
+    } else if (p.defaultValue) {
+      var =
+          std::make_shared<Variable>(Variable{t, convert(eval(*p.defaultValue), t, p.pos, p.name)});
+    } else if (p.optional) {
+      var = std::make_shared<Variable>(Variable{t, defaultValue(t)});
+    } else {
+      throw SyntaxError(pos, "not enough arguments for " + r.name + ": " + p.name + " is missing");
+    }
+    callee.scopes.back()[lowerCase(p.name)] = var;
+  }
+  if (hasParamArray) {
+    const Param &p = r.params.back();
+    Type t = typeOf(p.type, p.pos);
+    Type element = t.element();
+    Value list = Value::array(element);
+    for (size_t i = fixed; i < args.size(); ++i)
+      list.arr->items.push_back(convert(args[i].value, element, pos, p.name));
+    t.array = true;
+    callee.scopes.back()[lowerCase(p.name)] = std::make_shared<Variable>(Variable{t, list});
+  }
+
+  Type resultType = r.result.empty() ? Type{} : typeOf(r.result, r.pos);
+  frames_.push_back(std::move(callee));
+  Flow f;
+  try {
+    f = execBlock(r.body);
+  } catch (...) {
+    frames_.pop_back();
+    throw;
+  }
+  Value result = std::move(frame().result);
+  frames_.pop_back();
+  if (!r.result.empty())
+    result = f == Flow::Return ? convert(result, resultType, pos, "the result of " + r.name)
+                               : defaultValue(resultType);
+  // ByRef arguments that were no plain variable (an element, a property) get their value back
+  // in the caller's frame.
+  for (WriteBack &w : writeBacks) assign(*w.target, w.var->value);
+  return result;
+}
+
+void Interpreter::raiseHost(const std::string &className, const std::string &message) {
+  std::string cls = catalog_.findClass(className) ? className : "RuntimeException";
+  xhost::Object e = xhost::Host::get().newObject(cls);
+  e.setProperty("Message", xhost::String(message, xhost::kEncodingUTF8));
+  throw ScriptException{Value::object(std::move(e))};
+}
+
+Value Interpreter::makeString(const std::string &bytes, uint32_t encoding) {
+  return Value::string(xhost::String(bytes, encoding));
+}
+
+}  // namespace qh::script

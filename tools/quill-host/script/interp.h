@@ -1,0 +1,181 @@
+// interp.h: the evaluator. It walks the program tree over script values, resolves names against
+// the script's own variables, routines and classes, then the built-in functions, then what the
+// plugin and the host registered (the catalog), and calls plugin functions through libffi.
+//
+// Implemented across interp*.cpp (frames, statements, expressions), ops.cpp (operators),
+// convert.cpp (conversions between types), builtins.cpp, text.cpp (string members and
+// functions), arrays.cpp, binding.cpp (plugin members) and events.cpp (script classes).
+#ifndef QUILL_HOST_SCRIPT_INTERP_H
+#define QUILL_HOST_SCRIPT_INTERP_H
+
+#include <deque>
+#include <exception>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "script/ast.h"
+#include "script/catalog.h"
+#include "script/ffi.h"
+#include "script/value.h"
+
+namespace qh::script {
+
+// A host exception travelling through the script: raised by Raise, by the plugin (pending
+// after a call) or by the interpreter itself (an index out of bounds, a Nil object).
+struct ScriptException {
+  Value exception;  // a host object of the RuntimeException family (or any class raised)
+};
+
+struct Variable {
+  Type type;
+  Value value;
+};
+using VarPtr = std::shared_ptr<Variable>;
+
+// One argument as the caller wrote it: its value, and the expression it came from, so that a
+// ByRef parameter can write back.
+struct Arg {
+  Value value;
+  const Expr *expr = nullptr;
+};
+
+enum class Flow : uint8_t {
+  Normal,
+  Return,
+  Exit,  // Exit with no word, or Exit For/While/Do: `loopWord` says which
+  Continue,
+};
+
+class Interpreter {
+ public:
+  Interpreter(const Program &program, Catalog &catalog);
+  ~Interpreter();
+  Interpreter(const Interpreter &) = delete;
+  Interpreter &operator=(const Interpreter &) = delete;
+
+  // Defines the script's classes with the host, then runs the main code. Throws
+  // ScriptException (uncaught), SyntaxError or AssertFailure.
+  void run();
+
+  // Drops every value the script holds (variables, classes' closures stay), before accounting.
+  void releaseValues();
+
+  // Calls a routine of the script with Self bound (Nil for a global routine).
+  Value callRoutine(const Routine &r, const Value &self, const ClassEntry *owner,
+                    std::vector<Arg> &args, Pos pos);
+
+  // A failure inside a function the plugin called (an event handler) cannot unwind through the
+  // plugin's frames: it is kept here and raised once the plugin function has returned.
+  std::exception_ptr deferred;
+  void raiseDeferred();
+
+  // Raises a host exception of this class (RuntimeException when the host lacks it).
+  [[noreturn]] void raiseHost(const std::string &className, const std::string &message);
+
+  // Values (convert.cpp).
+  Value convert(const Value &v, const Type &t, Pos pos, const std::string &what);
+  // How well v fits t for overload resolution: -1 not at all, 0 exactly, higher is worse.
+  int fitCost(const Value &v, const Type &t) const;
+  Value makeString(const std::string &bytes, uint32_t encoding);
+
+ private:
+  struct Frame {
+    std::vector<std::map<std::string, VarPtr>> scopes;
+    Value self;
+    const ClassEntry *owner = nullptr;  // the script class whose routine runs
+    const Routine *routine = nullptr;
+    Value result;
+  };
+  // Opens a block scope in the current frame for as long as it lives.
+  struct ScopeGuard {
+    explicit ScopeGuard(Interpreter &in) : interp(in) { interp.frame().scopes.emplace_back(); }
+    ~ScopeGuard() { interp.frame().scopes.pop_back(); }
+    ScopeGuard(const ScopeGuard &) = delete;
+    ScopeGuard &operator=(const ScopeGuard &) = delete;
+    Interpreter &interp;
+  };
+
+  // Frames and names (interp.cpp).
+  Frame &frame() { return frames_.back(); }
+  VarPtr findVariable(const std::string &name);
+  void declare(const std::string &name, const Type &t, Value v, Pos pos);
+  const Routine *findRoutine(const std::string &name) const;
+  Type typeOf(const TypeName &t, Pos pos) const;
+  void checkClassExists(const std::string &name, Pos pos) const;
+
+  // Statements (interp_stmt.cpp).
+  Flow execBlock(const Block &block);
+  Flow exec(const Stmt &s);
+  Flow execVar(const Stmt &s);
+  Flow execFor(const Stmt &s);
+  Flow execForEach(const Stmt &s);
+  Flow execLoop(const Stmt &s);
+  Flow execSelect(const Stmt &s);
+  Flow execTry(const Stmt &s);
+  bool loopEnds(Flow f, const char *word, Flow &out);
+  std::string loopWord_;  // the word of the pending Exit or Continue
+
+  // Expressions (interp_expr.cpp).
+  Value eval(const Expr &e);
+  std::vector<Arg> evalArgs(const std::vector<ExprPtr> &args);
+  Value evalName(const Expr &e, std::vector<Arg> *args);
+  Value evalMember(const Expr &e, std::vector<Arg> *args);
+  Value evalCall(const Expr &e);
+  Value evalNew(const Expr &e);
+  Value index(const Value &target, std::vector<Arg> &args, Pos pos);
+  void assign(const Expr &target, Value v);
+  void assignIndex(Value target, std::vector<Arg> &args, Value v, Pos pos);
+  bool staticTarget(const Expr &left, const ClassEntry *&cls, const ModuleEntry *&mod);
+  Value objectMember(const Value &target, const std::string &name, std::vector<Arg> *args, Pos pos);
+  Value selfMember(const std::string &name, std::vector<Arg> *args, Pos pos, bool &found);
+  Value globalMember(const std::string &name, std::vector<Arg> *args, Pos pos, bool &found);
+
+  // Operators (ops.cpp).
+  Value binary(const std::string &op, const Value &l, const Value &r, Pos pos);
+  Value unary(const std::string &op, const Value &v, Pos pos);
+  bool equalValues(const Value &l, const Value &r, Pos pos);
+  int compareValues(const Value &l, const Value &r, Pos pos);
+  bool isSame(const Value &l, const Value &r) const;
+
+  // Built-in functions and members of non-object values (builtins.cpp, text.cpp, arrays.cpp).
+  bool builtin(const std::string &name, std::vector<Arg> &args, Pos pos, Value &out);
+  bool stringMember(const Value &s, const std::string &name, std::vector<Arg> *args, Pos pos,
+                    Value &out);
+  bool numberMember(const Value &n, const std::string &name, std::vector<Arg> *args, Pos pos,
+                    Value &out);
+  bool arrayMember(const Value &a, const std::string &name, std::vector<Arg> *args, Pos pos,
+                   Value &out);
+  bool encodingMember(const Value &e, const std::string &name, Pos pos, Value &out);
+  std::string textOf(const Value &v, Pos pos);  // a String's text as UTF-8
+  Value stringArg(std::vector<Arg> &args, size_t i, Pos pos, const char *fn);
+  int64_t integerArg(std::vector<Arg> &args, size_t i, Pos pos, const char *fn);
+
+  // The plugin's and host's members (binding.cpp).
+  Value callMembers(const std::vector<const Member *> &candidates, const Value *self,
+                    std::vector<Arg> &args, Pos pos, const std::string &what);
+  Value readProperty(const PropertyEntry &p, const Value *self, Pos pos);
+  void writeProperty(const PropertyEntry &p, const Value *self, const Value &v, Pos pos);
+  Value constantValue(const ConstantEntry &c, Pos pos);
+  Value newObject(const std::string &className, std::vector<Arg> &args, Pos pos);
+  CValue toC(const Value &v, const Type &t, Pos pos);
+  Value fromC(const CValue &c, const Type &t, bool adopt);
+
+  // Script classes (events.cpp).
+  void defineClasses();
+  void eventCall(const ClassEntry *cls, const Routine *handler, const Member *event,
+                 const std::vector<CValue> &in, CValue &out);
+  const Routine *scriptMethod(const ClassEntry *cls, const std::string &name,
+                              const ClassEntry *&owner) const;
+
+  const Program &program_;
+  Catalog &catalog_;
+  std::deque<Frame> frames_;  // a deque: references to a frame survive deeper calls
+  std::vector<std::unique_ptr<Closure>> closures_;
+  std::map<std::string, const Routine *> routines_;  // by lower-case name
+};
+
+}  // namespace qh::script
+
+#endif  // QUILL_HOST_SCRIPT_INTERP_H

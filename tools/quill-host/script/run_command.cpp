@@ -1,0 +1,175 @@
+// run_command.cpp: arguments, loading, running and the accounting at the end.
+#include "script/run_command.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "script/catalog.h"
+#include "script/interp.h"
+#include "script/parser.h"
+#include "xhost/host.h"
+// Last: the run time's header defines nil as a macro.
+#include "cocoa/objc.h"
+#include "cocoa/testing.h"
+
+namespace qh::script {
+namespace {
+
+constexpr const char *kUsage =
+    "usage: quill-host run FILE [--host-version V] [--debug] [--plugin PATH]\n"
+    "       quill-host run -e CODE [--host-version V] [--debug] [--plugin PATH]\n"
+    "  --plugin PATH       the plugin library to load (default: the built libquill.so)\n"
+    "  --host-version V    the host version the simulated host reports (default: 2019.0)\n"
+    "  --debug             load with the debug log on (ZVKDEBUG=1)\n";
+
+int usage(const std::string &problem) {
+  std::fprintf(stderr, "quill-host: %s\n%s", problem.c_str(), kUsage);
+  return 2;
+}
+
+struct Options {
+  std::string file;  // the name in messages
+  std::string source;
+  bool inline_ = false;
+  std::string plugin = QUILL_DEFAULT_PLUGIN;
+  double hostVersion = 2019.0;
+};
+
+bool parseVersion(const char *text, double &out) {
+  char *end = nullptr;
+  double v = std::strtod(text, &end);
+  if (end == text || *end != '\0' || !std::isfinite(v)) return false;
+  out = v;
+  return true;
+}
+
+std::string where(const std::string &file, Pos p) {
+  return file + ":" + std::to_string(p.line) + ":" + std::to_string(p.column);
+}
+
+// What the host's accounting found once the script let go of everything; empty when clean.
+std::vector<std::string> accounting(const cocoa::testing::Baseline &cocoaBaseline) {
+  std::vector<std::string> problems;
+  for (const std::string &cls : overReleasedObjects())
+    problems.push_back("host object released once too often: " + cls);
+  xhost::Balance b = xhost::Host::get().balance();
+  if (!b.clean()) problems.push_back("host objects or strings left alive: " + b.text());
+  std::string leaked, overReleased;
+  for (const std::string &line : cocoa::testing::alive_beyond(cocoaBaseline)) {
+    std::string &list = line.find(": -") != std::string::npos ? overReleased : leaked;
+    list += (list.empty() ? "" : ", ") + line;
+  }
+  if (!leaked.empty()) problems.push_back("Cocoa objects left alive: " + leaked);
+  if (!overReleased.empty())
+    problems.push_back("Cocoa objects released once too often: " + overReleased);
+  return problems;
+}
+
+int runScript(const Options &opt) {
+  Program program;
+  try {
+    program = parseProgram(opt.source);
+  } catch (const SyntaxError &e) {
+    std::fprintf(stderr, "%s: %s\n", where(opt.file, e.pos).c_str(), e.what());
+    return 2;
+  }
+
+  xhost::Config config;
+  config.hostVersion = opt.hostVersion;
+  config.inRuntime = true;  // a built application, not the IDE
+  xhost::Host &host = xhost::Host::start(config);
+  try {
+    host.load(opt.plugin);
+  } catch (const xhost::LoadError &e) {
+    std::fprintf(stderr, "quill-host: %s\n", e.what());
+    return 2;
+  } catch (const xhost::HostException &e) {
+    std::fprintf(stderr, "quill-host: loading the plugin raised %s\n", e.what());
+    return 2;
+  }
+  cocoa::testing::Baseline cocoaBaseline = cocoa::testing::live_baseline();
+
+  int status = 0;
+  {
+    Catalog catalog;
+    try {
+      catalog.load(host.plugins());
+    } catch (const SyntaxError &e) {
+      std::fprintf(stderr, "quill-host: %s\n", e.what());
+      return 2;
+    }
+    void *pool = objc_autoreleasePoolPush();
+    Interpreter interp(program, catalog);
+    try {
+      interp.run();
+    } catch (const ScriptException &e) {
+      xhost::HostException described{e.exception.obj->handle};
+      std::fflush(stdout);
+      std::fprintf(stderr, "UnhandledException: %s: %s\n", described.className().c_str(),
+                   described.message().c_str());
+      status = 1;
+    } catch (const SyntaxError &e) {
+      std::fflush(stdout);
+      std::fprintf(stderr, "%s: %s\n", where(opt.file, e.pos).c_str(), e.what());
+      status = 2;
+    } catch (const AssertFailure &e) {
+      std::fflush(stdout);
+      std::fprintf(stderr, "%s:%d: Assert failed%s%s\n", opt.file.c_str(), e.pos.line,
+                   *e.what() ? ": " : "", e.what());
+      status = 1;
+    }
+    std::fflush(stdout);
+    interp.releaseValues();
+    objc_autoreleasePoolPop(pool);
+  }
+  std::vector<std::string> problems = accounting(cocoaBaseline);
+  for (const std::string &p : problems) std::fprintf(stderr, "quill-host: %s\n", p.c_str());
+  if (!problems.empty() && status == 0) status = 3;
+  return status;
+}
+
+}  // namespace
+
+int runCommand(int argc, char **argv) {
+  Options opt;
+  bool haveSource = false;
+  for (int i = 2; i < argc; ++i) {
+    const char *a = argv[i];
+    if (std::strcmp(a, "--debug") == 0) {
+      setenv("ZVKDEBUG", "1", 1);
+    } else if (std::strcmp(a, "--plugin") == 0) {
+      if (i + 1 >= argc) return usage("--plugin needs a path");
+      opt.plugin = argv[++i];
+    } else if (std::strcmp(a, "--host-version") == 0) {
+      if (i + 1 >= argc || !parseVersion(argv[i + 1], opt.hostVersion))
+        return usage("--host-version needs a number, such as 2013.04");
+      ++i;
+    } else if (std::strcmp(a, "-e") == 0) {
+      if (i + 1 >= argc) return usage("-e needs the code to run");
+      if (haveSource) return usage("run takes one script");
+      opt.source = argv[++i];
+      opt.file = "-e";
+      haveSource = true;
+    } else if (a[0] == '-' && a[1] != '\0') {
+      return usage(std::string("unknown argument: ") + a);
+    } else {
+      if (haveSource) return usage("run takes one script");
+      std::ifstream in(a, std::ios::binary);
+      if (!in) return usage(std::string("cannot read ") + a);
+      std::ostringstream text;
+      text << in.rdbuf();
+      opt.source = text.str();
+      opt.file = a;
+      haveSource = true;
+    }
+  }
+  if (!haveSource) return usage("run needs a script file or -e CODE");
+  return runScript(opt);
+}
+
+}  // namespace qh::script

@@ -1,0 +1,85 @@
+// types.cpp: type names and their binary types.
+#include "script/types.h"
+
+#include <cctype>
+
+namespace qh::script {
+namespace {
+
+struct Row {
+  const char *name;
+  Base base;
+  xhost::Abi abi;
+};
+constexpr Row kTypes[] = {
+    {"Integer", Base::Integer, xhost::Abi::I64},
+    {"Int64", Base::Integer, xhost::Abi::I64},
+    {"Int32", Base::Int32, xhost::Abi::I32},
+    {"Int16", Base::Int16, xhost::Abi::I16},
+    {"Int8", Base::Int8, xhost::Abi::I8},
+    {"UInteger", Base::UInt64, xhost::Abi::U64},
+    {"UInt64", Base::UInt64, xhost::Abi::U64},
+    {"UInt32", Base::UInt32, xhost::Abi::U32},
+    {"UInt16", Base::UInt16, xhost::Abi::U16},
+    {"UInt8", Base::UInt8, xhost::Abi::U8},
+    {"Byte", Base::UInt8, xhost::Abi::U8},
+    {"Double", Base::Double, xhost::Abi::F64},
+    {"Single", Base::Single, xhost::Abi::F32},
+    {"Boolean", Base::Boolean, xhost::Abi::U8},
+    {"String", Base::String, xhost::Abi::String},
+    {"Color", Base::Color, xhost::Abi::U32},
+    {"Ptr", Base::Ptr, xhost::Abi::Ptr},
+    {"Variant", Base::Variant, xhost::Abi::Object},
+    {"TextEncoding", Base::TextEncoding, xhost::Abi::Object},
+};
+
+}  // namespace
+
+bool equalsNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) !=
+        std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
+  return true;
+}
+
+std::string lowerCase(std::string_view s) {
+  std::string out(s);
+  for (char &c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+Type typeFromName(std::string_view name, bool array) {
+  if (name.size() > 2 && name.substr(name.size() - 2) == "()") {
+    name.remove_suffix(2);
+    array = true;
+  }
+  for (const Row &r : kTypes)
+    if (equalsNoCase(name, r.name)) return Type{r.base, {}, array};
+  if (equalsNoCase(name, "Object")) return Type{Base::Object, {}, array};
+  return Type{Base::Object, std::string(name), array};
+}
+
+std::string Type::name() const {
+  std::string n;
+  if (base == Base::Object) {
+    n = className.empty() ? "Object" : className;
+  } else {
+    for (const Row &r : kTypes)
+      if (r.base == base) {
+        n = r.name;
+        break;
+      }
+  }
+  return array ? n + "()" : n;
+}
+
+xhost::Abi abiOf(const Type &t) {
+  if (t.array) return xhost::Abi::Object;
+  for (const Row &r : kTypes)
+    if (r.base == t.base) return r.abi;
+  return xhost::Abi::Object;
+}
+
+}  // namespace qh::script

@@ -1,0 +1,149 @@
+// value.cpp: object references, Str formatting and default values.
+#include "script/value.h"
+
+#include <cinttypes>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace qh::script {
+namespace {
+
+// The simulated host marks an object's header at byte 16 with "XHZOMBIE" once it has died; the
+// block stays readable, so the script can tell that an object it still holds was released by
+// someone else once too often, and report it instead of releasing it again.
+bool isZombie(REALobject o) {
+  char mark[8];
+  std::memcpy(mark, reinterpret_cast<const char *>(o) + 16, sizeof mark);
+  return std::memcmp(mark, "XHZOMBIE", sizeof mark) == 0;
+}
+
+}  // namespace
+
+std::vector<std::string> &overReleasedObjects() {
+  static std::vector<std::string> list;
+  return list;
+}
+
+ObjectRef::ObjectRef(xhost::Object o) : handle(std::move(o)) {
+  className = handle.className();
+}
+
+ObjectRef::~ObjectRef() {
+  REALobject o = handle.get();
+  if (o && isZombie(o)) {
+    overReleasedObjects().push_back(className);
+    // The handle's reference was taken by whoever released once too often: releasing it again
+    // would stop the host. Keep the handle forever instead.
+    new xhost::Object(std::move(handle));
+  }
+}
+
+Value Value::adoptObject(REALobject o) {
+  return object(xhost::Object::adopt(o));
+}
+
+Value Value::borrowObject(REALobject o) {
+  return object(xhost::Object::borrow(o));
+}
+
+Value Value::object(xhost::Object o) {
+  Value r;
+  if (!o) return r;
+  r.kind = Kind::Object;
+  r.obj = std::make_shared<ObjectRef>(std::move(o));
+  return r;
+}
+
+std::string kindName(const Value &v) {
+  switch (v.kind) {
+    case Kind::Nil:
+      return "Nil";
+    case Kind::Integer:
+      return "Integer";
+    case Kind::Double:
+      return "Double";
+    case Kind::Boolean:
+      return "Boolean";
+    case Kind::String:
+      return "String";
+    case Kind::Color:
+      return "Color";
+    case Kind::Ptr:
+      return "Ptr";
+    case Kind::Object:
+      return v.obj->className;
+    case Kind::Array:
+      return v.arr->element.name() + "()";
+    case Kind::Delegate:
+      return "Delegate";
+    case Kind::Encoding:
+      return "TextEncoding";
+  }
+  return "?";
+}
+
+// Seven significant digits, as the host's Str: 4 for 4.0, 2.5, 0.3333333, 1.234568e+7 (the
+// exponent without leading zeros).
+std::string formatDouble(double d) {
+  if (std::isnan(d)) return "NAN";
+  if (std::isinf(d)) return d < 0 ? "-INF" : "INF";
+  if (d == 0) return std::signbit(d) ? "-0" : "0";
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.7g", d);
+  std::string s = buf;
+  size_t e = s.find('e');
+  if (e == std::string::npos) return s;
+  std::string mantissa = s.substr(0, e), exponent = s.substr(e + 1);
+  char sign = exponent[0];
+  std::string digits = exponent.substr(1);
+  while (digits.size() > 1 && digits[0] == '0') digits.erase(0, 1);
+  return mantissa + "e" + sign + digits;
+}
+
+std::string formatValue(const Value &v) {
+  char buf[64];
+  switch (v.kind) {
+    case Kind::Integer:
+      return std::to_string(v.i);
+    case Kind::Double:
+      return formatDouble(v.d);
+    case Kind::Boolean:
+      return v.i ? "True" : "False";
+    case Kind::String:
+      return v.bytes();
+    case Kind::Color:
+      std::snprintf(buf, sizeof buf, "&h%08" PRIX32, static_cast<uint32_t>(v.i));
+      return buf;
+    case Kind::Ptr:
+      std::snprintf(buf, sizeof buf, "&h%" PRIX64, static_cast<uint64_t>(v.i));
+      return buf;
+    default:
+      return kindName(v);
+  }
+}
+
+Value defaultValue(const Type &t) {
+  if (t.array) return Value::array(t.element());
+  switch (t.base) {
+    case Base::Double:
+    case Base::Single:
+      return Value::number(0);
+    case Base::Boolean:
+      return Value::boolean(false);
+    case Base::String:
+      return Value::string(xhost::String());
+    case Base::Color:
+      return Value::color(0);
+    case Base::Ptr:
+      return Value::pointer(0);
+    case Base::Object:
+    case Base::Variant:
+    case Base::TextEncoding:
+      return Value::nil();
+    default:
+      return Value::integer(0);
+  }
+}
+
+}  // namespace qh::script
