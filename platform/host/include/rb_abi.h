@@ -279,6 +279,66 @@ static_assert(sizeof(REALstringData) == 24);
 static_assert(offsetof(REALstringData, length) == 8);
 
 // ---------------------------------------------------------------------------------------------
+// Host arrays. An array is a host object: REALLockObject and REALUnlockObject count its
+// references, and it passes to and from plugin methods as an object ("texts() as string"). Its
+// element type belongs to the array, not to the C type, so every kind of array is a REALarray.
+using REALarray = REALobject;
+using REALarrayObject = REALarray;
+using REALarrayString = REALarray;
+using REALarrayInteger = REALarray;
+using _REALarrayObject = REALobjectStruct;
+using _REALarrayString = REALobjectStruct;
+using _REALarrayInteger = REALobjectStruct;
+
+// The array object as the plugin's direct element read relies on it, in bytes from the start
+// of the object: the reference count at 24 (REALobjectHeader), the element storage at 56, the
+// number of dimensions at 64 (64-bit from host version 2021.0, 32-bit before) and the upper
+// bound of the first dimension at 84 (from 2021.0) or 76 (before). The storage holds the
+// elements contiguously, element 0 first: Int32 and Single 4 bytes, Int64, Integer and Double 8,
+// Boolean 1 (non-zero is true), String and Object one pointer each (nil allowed). The fields
+// named hostOwn are the host's own business.
+inline constexpr double kREALarrayLayout2021Version = 2021.0;
+struct REALarrayLayout2021 {
+  REALobjectHeader header;  // 0
+  void *hostOwn48;          // 48
+  void *elements;           // 56
+  int64_t dimensions;       // 64
+  int32_t hostOwn72[3];     // 72
+  int32_t upperBound;       // 84
+};
+struct REALarrayLayoutBefore2021 {
+  REALobjectHeader header;  // 0
+  void *hostOwn48;          // 48
+  void *elements;           // 56
+  int32_t dimensions;       // 64
+  int32_t hostOwn68[2];     // 68
+  int32_t upperBound;       // 76
+};
+static_assert(offsetof(REALarrayLayout2021, header.refCount) == 24);
+static_assert(offsetof(REALarrayLayout2021, elements) == 56);
+static_assert(offsetof(REALarrayLayout2021, dimensions) == 64);
+static_assert(offsetof(REALarrayLayout2021, upperBound) == 84);
+static_assert(offsetof(REALarrayLayoutBefore2021, elements) == 56);
+static_assert(offsetof(REALarrayLayoutBefore2021, dimensions) == 64);
+static_assert(offsetof(REALarrayLayoutBefore2021, upperBound) == 76);
+
+// The procedures that the entries "Plugin<Type>ArrayGetProc", "PluginIntegerArraySetProc" and
+// "Plugin<Type>ArrayInsertProc" answer for one array (as void *, nil for an array of another
+// element type), to be called through these types with the arguments in the order shown. Reads
+// answer a held reference for strings and objects; a set or insert locks what it stores.
+using REALArrayGetInt32Proc = int32_t (*)(REALarray array, RBInteger index);
+using REALArrayGetInt64Proc = int64_t (*)(REALarray array, RBInteger index);
+using REALArrayGetIntegerProc = RBInteger (*)(REALarray array, RBInteger index);
+using REALArrayGetSingleProc = float (*)(REALarray array, RBInteger index);
+using REALArrayGetDoubleProc = double (*)(REALarray array, RBInteger index);
+using REALArrayGetBooleanProc = RBBoolean (*)(REALarray array, RBInteger index);
+using REALArrayGetStringProc = REALstring (*)(REALarray array, RBInteger index);
+using REALArrayGetObjectProc = REALobject (*)(REALarray array, RBInteger index);
+using REALArraySetIntegerProc = void (*)(REALarray array, RBInteger value, RBInteger index);
+using REALArrayInsertStringProc = void (*)(REALarray array, RBInteger index, REALstring value);
+using REALArrayInsertObjectProc = void (*)(REALarray array, RBInteger index, REALobject value);
+
+// ---------------------------------------------------------------------------------------------
 // Entry points. The plugin is handed one resolver; it asks it for each entry by name.
 using REALresolver = void *(*)(const char *entryName);
 
@@ -323,7 +383,22 @@ using REALPluginMainFn = void (*)(REALresolver resolver);
   X(REALCopyStringCFString, "REALGetStringCFString", const void *, (REALstring, uint32_t))         \
   X(REALGetStringCFString, "REALGetStringCFString", const void *, (REALstring, uint32_t))          \
   X(REALMemoryBlockGetPtr, "memoryBlockGetPtr", void *, (REALobject))                              \
-  X(REALMemoryBlockGetSize, "memoryBlockGetSize", RBInteger, (REALobject))
+  X(REALMemoryBlockGetSize, "memoryBlockGetSize", RBInteger, (REALobject))                         \
+  X(REALCreateArray, "RuntimeArrayCreateSingleDimBoundedArray", REALarray, (RBInteger, RBInteger)) \
+  X(REALGetArrayUBound, "RuntimeUBound", RBInteger, (REALarray))                                   \
+  X(REALGetArrayString, "RuntimeDirectReadStringArray", REALstring, (REALarray, RBInteger))        \
+  X(REALGetArrayObject, "RuntimeDirectReadObjectArray", REALobject, (REALarray, RBInteger))        \
+  X(REALGetArrayValueInt32, "PluginInt32ArrayGetProc", void *, (REALarray))                        \
+  X(REALGetArrayValueInt64, "PluginInt64ArrayGetProc", void *, (REALarray))                        \
+  X(REALGetArrayValueInteger, "PluginIntegerArrayGetProc", void *, (REALarray))                    \
+  X(REALGetArrayValueSingle, "PluginSingleArrayGetProc", void *, (REALarray))                      \
+  X(REALGetArrayValueDouble, "PluginDoubleArrayGetProc", void *, (REALarray))                      \
+  X(REALGetArrayValueBoolean, "PluginBooleanArrayGetProc", void *, (REALarray))                    \
+  X(REALGetArrayValueString, "PluginStringArrayGetProc", void *, (REALarray))                      \
+  X(REALGetArrayValueObject, "PluginObjectArrayGetProc", void *, (REALarray))                      \
+  X(REALSetArrayValueInteger, "PluginIntegerArraySetProc", void *, (REALarray))                    \
+  X(REALInsertArrayValueString, "PluginStringArrayInsertProc", void *, (REALarray))                \
+  X(REALInsertArrayValueObject, "PluginObjectArrayInsertProc", void *, (REALarray))
 
 // The host's global method "LenB( s as string ) as integer", as REALLoadFrameworkMethod (null
 // module name) answers it: the byte length of a string.

@@ -2,7 +2,8 @@
 //
 // The test's references are those of its xhost::Object and xhost::String handles. An object or
 // string counts as held when a handle holds it, or when a String or Object property with the
-// standard accessor of a held object holds it (the host manages those fields itself). Everything
+// standard accessor of a held object holds it (the host manages those fields itself), or a held
+// array holds it as an element. Everything
 // else alive is in the balance: leaked, or kept by the plugin (its registry, a Cocoa wrapper).
 #include <cstring>
 #include <unordered_set>
@@ -19,6 +20,7 @@ using namespace detail;
 void fieldsOf(REALobject o, HostClass *cls, std::vector<REALobject> &objects,
               std::vector<REALstring> &strings) {
   for (HostClass *c = cls; c; c = c->super) {
+    if (c->heldValues) c->heldValues(o, objects, strings);
     const REALproperty *table = nullptr;
     int64_t count = 0;
     if (c->kind == ClassKind::Plugin) {

@@ -106,6 +106,11 @@ struct HostClass {
   std::vector<REALproperty> builtinProperties;      // Builtin: standard accessors into own data
   std::vector<EventImplementation> scriptedEvents;  // Scripted
   std::vector<EventDef *> events;                   // events this class declares
+  // Builtin classes whose objects own more than their instance data (arrays, arrays.cpp): run
+  // when such an object dies, before its data is overwritten; and asked for the strings and
+  // objects it holds, which count as held while it is held (the balance).
+  void (*finalize)(REALobject) = nullptr;
+  void (*heldValues)(REALobject, std::vector<REALobject> &, std::vector<REALstring> &) = nullptr;
   int64_t live = 0;
   int64_t made = 0;
 
@@ -132,6 +137,7 @@ struct ObjRec {
   HostClass *cls = nullptr;
   uint64_t serial = 0;
   int64_t handleRefs = 0;  // references held by xhost::Object handles
+  int64_t hostRefs = 0;    // references the host keeps itself: it dies when only they are left
   ObjState state = ObjState::Live;
   std::vector<void *> deathStack;
 };
@@ -240,6 +246,9 @@ void releaseStandardValues(REALobject o, HostClass *level);
 
 // exceptions.cpp
 void recordPending(REALobject exception);
+
+// arrays.cpp
+bool isArray(REALobject o);  // o must be a live object
 
 // memory_blocks.cpp
 void installMemoryBlockClass(State &s);  // the host class "MemoryBlock"

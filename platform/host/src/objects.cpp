@@ -38,6 +38,7 @@ void destroy(State &s, ObjRec &r) {
       c->def->destructor(o);
       s.lock.lock();
     }
+    if (c->finalize) c->finalize(o);
     releaseStandardValues(o, c);
   }
   if (header(o)->refCount != 0)
@@ -113,7 +114,10 @@ void unlockObject(REALobject o) {
   if (count <= 0)
     fatal("REALUnlockObject of a %s that holds no reference (count %lld, in its destructor)",
           r.cls->name.c_str(), static_cast<long long>(count));
-  if (--count == 0 && r.state == ObjState::Live) destroy(s, r);
+  if (--count == r.hostRefs && r.state == ObjState::Live) {
+    count = 0;
+    destroy(s, r);
+  }
 }
 
 REALobject impl_REALnewInstance(const char *name) {

@@ -16,10 +16,21 @@
 #include <vector>
 
 #include "rb_abi.h"
+#include "xhost/arrays.h"
 #include "xhost/calls.h"
 #include "xhost/handles.h"
 
 namespace xhost {
+
+// Where an array object keeps the fields the plugin's direct element read relies on
+// (rb_abi.h, docs/host-abi.md). Each layout but the first breaks that reliance in one way, which
+// the plugin's one-time self-test must notice; the host's own procedures work the same in all.
+enum class ArrayLayout : uint8_t {
+  Documented,           // as the table says for the running host version
+  ExtraReference,       // a fresh array counts 2 references: the host keeps one of its own
+  DimensionsElsewhere,  // the number of dimensions is not at byte 64 (that field holds 0)
+  OtherVersion,         // the layout of the other side of 2021.0 (dimension width, upper bound)
+};
 
 // What kind of host to emulate.
 struct Config {
@@ -34,6 +45,7 @@ struct Config {
   // Whether REALGetStringCFString (and REALCopyStringCFString) answer a CF string; false makes
   // the plugin build its CF strings from the bytes itself, as with a host that supplies none.
   bool supplyCFStrings = true;
+  ArrayLayout arrayLayout = ArrayLayout::Documented;
 };
 
 // A plugin library could not be loaded: no file, not a shared library, no REALPluginMain.
