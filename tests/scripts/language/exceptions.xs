@@ -85,3 +85,17 @@ Function Guarded() As String
   End Try
 End Function
 Print Guarded
+
+' A script class deriving from a host exception class: raised and caught by its own class.
+Class ScriptError Inherits RuntimeException
+  Function Twice() As String
+    Return Message + Message
+  End Function
+End Class
+Try
+  Raise New ScriptError("ab", 4)
+Catch e As OutOfBoundsException
+  Print "wrong"
+Catch e As ScriptError
+  Print e.Twice + " " + Str(e.ErrorNumber) + " " + Str(e IsA RuntimeException)
+End Try

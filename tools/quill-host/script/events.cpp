@@ -30,11 +30,11 @@ void Interpreter::defineClasses() {
       bool fits = event->sig.params.size() == handler->params.size() &&
                   event->sig.hasResult == !handler->result.empty();
       for (size_t i = 0; fits && i < handler->params.size(); ++i)
-        fits = typeOf(handler->params[i].type, handler->params[i].pos).name() ==
-                   event->paramTypes[i].name() &&
+        fits = equalsNoCase(typeOf(handler->params[i].type, handler->params[i].pos).name(),
+                            event->paramTypes[i].name()) &&
                !handler->params[i].byRef && !event->sig.params[i].byRef;
       if (fits && event->sig.hasResult)
-        fits = typeOf(handler->result, handler->pos).name() == event->result.name();
+        fits = equalsNoCase(typeOf(handler->result, handler->pos).name(), event->result.name());
       if (!fits)
         throw SyntaxError(handler->pos,
                           "the handler does not match the event \"" + event->sig.text + "\"");

@@ -22,8 +22,8 @@ Flow Interpreter::execBlock(const Block &block) {
   return Flow::Normal;
 }
 
-// Whether a loop of this word ends on the flow f (Exit / Continue with no word, or its own
-// word); `stop` tells Exit from Continue.
+// Whether the loop of this word takes the flow f: an Exit or Continue with no word or with
+// its own word. `out` is the flow to pass on when it does not.
 bool Interpreter::loopEnds(Flow f, const char *word, Flow &out) {
   out = f;
   if (f != Flow::Exit && f != Flow::Continue) return false;
