@@ -13,6 +13,18 @@
 #include <iterator>
 #include <new>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define QUILL_COUNT_ALLOCATIONS 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUILL_COUNT_ALLOCATIONS 0
+#endif
+#endif
+#ifndef QUILL_COUNT_ALLOCATIONS
+#define QUILL_COUNT_ALLOCATIONS 1
+#endif
+
+#if QUILL_COUNT_ALLOCATIONS
 namespace {
 
 using MallocFn = void *(*)(size_t);
@@ -239,7 +251,15 @@ void *operator new[](size_t size, std::align_val_t align, const std::nothrow_t &
   return next.newArrayAlignedNothrow(size, align, tag);
 }
 
+#endif  // QUILL_COUNT_ALLOCATIONS
+
 namespace coretest {
+
+#if QUILL_COUNT_ALLOCATIONS
+
+bool AllocationCountingAvailable() {
+  return true;
+}
 
 void StartCountingAllocations() {
   Resolve();
@@ -253,5 +273,17 @@ int64_t StopCountingAllocations() {
   tCounting = false;
   return tCount;
 }
+
+#else
+
+bool AllocationCountingAvailable() {
+  return false;
+}
+void StartCountingAllocations() {}
+int64_t StopCountingAllocations() {
+  return 0;
+}
+
+#endif  // QUILL_COUNT_ALLOCATIONS
 
 }  // namespace coretest

@@ -10,12 +10,19 @@
 // host does to build a result string, or the stand-in does inside a CF call, is not the
 // plugin's allocation, while a std::string the plugin makes (whose code lies in libstdc++) is.
 // calloc belongs to calloc_failure.cpp; count it with FailCallocs and PendingCallocFailures.
+//
+// In a build with AddressSanitizer the sanitizer owns the allocator, and sets itself up through
+// the very functions this would define, before any of this binary's instrumented code can run:
+// there is no counter then, and the tests that need it skip.
 #ifndef QUILL_TESTS_CORE_STRINGS_ALLOC_COUNTER_H
 #define QUILL_TESTS_CORE_STRINGS_ALLOC_COUNTER_H
 
 #include <cstdint>
 
 namespace coretest {
+
+// Whether this build counts (false under AddressSanitizer).
+bool AllocationCountingAvailable();
 
 // Starts counting on this thread, from 0.
 void StartCountingAllocations();

@@ -45,6 +45,7 @@ std::u16string Repeat(std::u16string_view piece, size_t times) {
 }
 
 TEST_F(StringsTest, ShortStringsMakeNoHeapAllocationInThePlugin) {
+  if (!AllocationCountingAvailable()) GTEST_SKIP() << "the sanitizer owns the allocator";
   Start(2019.0);
   const std::vector<std::u16string> texts = {
       u"a",
@@ -72,6 +73,7 @@ TEST_F(StringsTest, ShortStringsMakeNoHeapAllocationInThePlugin) {
 // The counter itself: it sees an allocation of this binary, none inside the host or the stand-in
 // Core Foundation, and the heap path's buffer.
 TEST_F(StringsTest, AllocationCounterSeesThePluginsSideOnly) {
+  if (!AllocationCountingAvailable()) GTEST_SKIP() << "the sanitizer owns the allocator";
   Start(2019.0);
   CFHolder warmUp = MakeCF(u"warm");
   xhost::String::adopt(CFString2RBString(warmUp.get()));
