@@ -1,18 +1,28 @@
 // interp.cpp: frames, variables, routine calls and host exceptions.
 #include "script/interp.h"
 
+#include <sys/resource.h>
+
 #include "xhost/host.h"
 
 namespace qh::script {
 namespace {
 
-// Deep enough for real recursion, shallow enough to stop before the C++ stack does.
-constexpr size_t kMaxCallDepth = 2000;
+// Script calls nest C++ frames; the recursion stops with an exception while half the thread's
+// stack is still free (the frames are larger in sanitizer builds, so depth alone would not do).
+size_t stackBudget() {
+  rlimit limit{};
+  size_t total = 8u << 20;
+  if (getrlimit(RLIMIT_STACK, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+    total = static_cast<size_t>(limit.rlim_cur);
+  return total / 2;
+}
 
 }  // namespace
 
 Interpreter::Interpreter(const Program &program, Catalog &catalog)
     : program_(program), catalog_(catalog) {
+  stackBase_ = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
   frames_.emplace_back();
   frames_.back().scopes.emplace_back();  // the script's global variables
   for (const auto &r : program_.routines) {
@@ -93,7 +103,10 @@ Type Interpreter::typeOf(const TypeName &t, Pos pos) const {
 
 Value Interpreter::callRoutine(const Routine &r, const Value &self, const ClassEntry *owner,
                                std::vector<Arg> &args, Pos pos) {
-  if (frames_.size() > kMaxCallDepth) raiseHost("StackOverflowException", "Stack overflow");
+  static const size_t budget = stackBudget();
+  auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+  size_t used = stackBase_ > here ? stackBase_ - here : 0;
+  if (used > budget) raiseHost("StackOverflowException", "Stack overflow");
   size_t fixed = r.params.size();
   bool hasParamArray = fixed > 0 && r.params.back().paramArray;
   if (hasParamArray) --fixed;

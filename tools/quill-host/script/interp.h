@@ -174,6 +174,7 @@ class Interpreter {
   std::deque<Frame> frames_;  // a deque: references to a frame survive deeper calls
   std::vector<std::unique_ptr<Closure>> closures_;
   std::map<std::string, const Routine *> routines_;  // by lower-case name
+  uintptr_t stackBase_ = 0;                          // the stack where the script started
 };
 
 }  // namespace qh::script

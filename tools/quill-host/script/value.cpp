@@ -34,8 +34,10 @@ ObjectRef::~ObjectRef() {
   if (o && isZombie(o)) {
     overReleasedObjects().push_back(className);
     // The handle's reference was taken by whoever released once too often: releasing it again
-    // would stop the host. Keep the handle forever instead.
-    new xhost::Object(std::move(handle));
+    // would stop the host. Keep the handle for the life of the process instead, reachable, so
+    // that a leak checker does not report it a second time.
+    static auto *kept = new std::vector<xhost::Object>;
+    kept->push_back(std::move(handle));
   }
 }
 
