@@ -13,6 +13,29 @@ extern "C" {
 using NSInteger = long;
 using NSUInteger = unsigned long;
 
+// What every comparison answers (compare:, sort functions): the receiver or first argument
+// comes before, with, or after the other.
+using NSComparisonResult = NSInteger;
+constexpr NSComparisonResult NSOrderedAscending = -1;
+constexpr NSComparisonResult NSOrderedSame = 0;
+constexpr NSComparisonResult NSOrderedDescending = 1;
+
+// The option bits of NSString's compare:options: and its relatives (docs/string-compare.md).
+using NSStringCompareOptions = NSUInteger;
+constexpr NSStringCompareOptions NSCaseInsensitiveSearch = 1;
+constexpr NSStringCompareOptions NSLiteralSearch = 2;
+constexpr NSStringCompareOptions NSBackwardsSearch = 4;  // searches only; ignored by compare
+constexpr NSStringCompareOptions NSAnchoredSearch = 8;   // searches only; ignored by compare
+constexpr NSStringCompareOptions NSNumericSearch = 64;
+constexpr NSStringCompareOptions NSDiacriticInsensitiveSearch = 128;
+constexpr NSStringCompareOptions NSWidthInsensitiveSearch = 256;
+constexpr NSStringCompareOptions NSForcedOrderingSearch = 512;
+constexpr NSStringCompareOptions NSRegularExpressionSearch = 1024;  // ignored by compare
+
+// The comparator of sortUsingFunction:context: and sortedArrayUsingFunction:context:; the
+// context is passed through unchanged on every call.
+using NSSortFunction = NSInteger (*)(id, id, void *);
+
 // One line to the system log: the format understands %@ (an object's description, "(null)"
 // for nil) and the printf conversions.
 void NSLog(id format, ...);

@@ -80,6 +80,12 @@ std::string units_to_utf8(std::u16string_view units);
 constexpr CFTypeID kCFStringTypeID = 7;
 constexpr CFTypeID kCFArrayTypeID = 19;
 
+// ---- Comparison (string_compare.cpp): the rules of compare:options: for two runs of units,
+// with the current locale's collation when localized. register_strings adds the methods.
+NSComparisonResult compare_strings(std::u16string_view receiver, std::u16string_view other,
+                                   NSUInteger options, bool localized);
+std::span<const MethodRecord> string_comparison_methods();
+
 // ---- Formatting (format.cpp): stringWithFormat: and NSLog. Objects given to %@ print by
 // their description; the printf conversions follow C's.
 std::u16string format_units(id format, va_list args);

@@ -285,8 +285,9 @@ std::span<const MethodRecord> kStringMethods() {
 }  // namespace
 
 void register_strings() {
-  register_class({"NSString", "NSObject", "Foundation", sizeof(StringObject), kCFStringTypeID,
-                  kStringMethods(), kStringClassMethods()});
+  Class nsstring = register_class({"NSString", "NSObject", "Foundation", sizeof(StringObject),
+                                   kCFStringTypeID, kStringMethods(), kStringClassMethods()});
+  add_methods(nsstring, string_comparison_methods());
   register_class({"NSMutableString", "NSString", "Foundation", 0, 0, {}, {}});
   register_class({"__NSCFString", "NSMutableString", "CoreFoundation", 0, 0, {}, {}});
   register_class({"__NSCFConstantString", "__NSCFString", "CoreFoundation", 0, 0, {}, {}});
