@@ -1,0 +1,4 @@
+Print "one"
+If True Then
+  Exit
+End If

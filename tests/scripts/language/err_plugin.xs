@@ -1,0 +1,2 @@
+' Never runs: the plugin named in err_plugin.args does not exist.
+Print "never"
