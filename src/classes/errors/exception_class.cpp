@@ -19,6 +19,8 @@
 
 namespace {
 
+constexpr RBInteger kStringArrayType = 3;  // REALCreateArray's element type of string arrays
+
 SEL Sel(const char *name) {
   return sel_registerName(name);
 }
@@ -72,13 +74,12 @@ REALobject GetUserInfo(REALobject self, intptr_t) {
   });
 }
 
-// "callStackSymbols as string()": a new host string array, owned by the caller. The library
-// has no host array operations yet (REALCreateArray and the string-array converter of the
-// bridge come with the array converters), so the answer is nil, as from a host that lacks
-// REALCreateArray.
+// "callStackSymbols as string()": a new host string array, owned by the caller; nil when the
+// host cannot make arrays. The lines are inserted by the string-array converter of the bridge,
+// which the library does not have yet: until it does, the array stays empty (upper bound -1).
 REALobject GetCallStackSymbols(REALobject self) {
   if (DebuggingEnabled) LogMessageX("%s%s", kDebugPrefix, "GetcallStackSymbols");
-  REALobject array = nullptr;
+  REALarray array = host::REALCreateArray(kStringArrayType, -1);
   // Guarded, but the array is the result either way: also when a Cocoa exception ended the
   // filling, with what was inserted so far.
   GuardedCocoa<void>([&] {
