@@ -6,7 +6,14 @@
 // A class takes its place in the table with one row, the address of its definition record.
 #include "plugin/class_list.h"
 
+#include "classes/geometry/geometry_classes.h"
+
 REALclassDefinition *const classDefinitions[] = {
+    &NSRectZVKDefinition,
+    &NSEdgeInsetsZVKDefinition,
+    &NSSizeZVKDefinition,
+    &NSPointZVKDefinition,
+    &NSRangeZVKDefinition,
     nullptr,  // end of the table
 };
 

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -106,6 +108,145 @@ TEST(InspectTool, BadInputGivesOneLineAndStatus2) {
     ToolRun r = runTool(std::string("inspect --host-version '") + bad + "'");
     EXPECT_EQ(r.status, 2) << "version '" << bad << "'\n" << r.out;
     EXPECT_TRUE(contains(r.out, "usage: quill-host")) << r.out;
+  }
+}
+
+// The value classes and the global functions as the host receives them: every member in the
+// order of its class definition, with its declaration and flags.
+struct ClassRow {
+  const char *name;
+  int dataSize;
+  std::vector<std::pair<const char *, const char *>> properties;  // name, type
+  std::vector<const char *> methods;
+  std::vector<const char *> sharedMethods;
+};
+
+std::string propertiesJson(const std::vector<std::pair<const char *, const char *>> &rows) {
+  std::string out = "[";
+  for (const auto &[name, type] : rows) {
+    if (out.size() > 1) out += ",";
+    out += std::string("{\"name\":\"") + name + "\",\"type\":\"" + type + "\",\"flags\":6}";
+  }
+  return out + "]";
+}
+
+std::string methodsJson(const std::vector<const char *> &declarations, int flags) {
+  std::string out = "[";
+  for (const char *declaration : declarations) {
+    if (out.size() > 1) out += ",";
+    out += std::string("{\"declaration\":\"") + declaration +
+           "\",\"flags\":" + std::to_string(flags) + "}";
+  }
+  return out + "]";
+}
+
+const std::vector<const char *> kGlobalFunctions = {
+    "NSLogZVK(message as string)",
+    "NSMakeRectZVK(x as double, y as double, w as double, h as double) as NSRectZVK",
+    "NSMakePointZVK(x as double, y as double) as NSPointZVK",
+    "NSMakeSizeZVK(w as double, h as double) as NSSizeZVK",
+    "NSMakeRangeZVK(location as UInt32, length as UInt32) as NSRangeZVK",
+    "NSStringCompareZVK(s as string, t as string, options as integer) as integer",
+    "NSStringArraySortZVK(texts() as string, options as integer) as string()",
+};
+
+TEST(InspectTool, ValueClassesAndGlobalFunctionsAsRegistered) {
+  const ClassRow rows[] = {
+      {"NSRectZVK",
+       32,
+       {{"Handle", "Ptr"},
+        {"Origin", "NSPointZVK"},
+        {"Size", "NSSizeZVK"},
+        {"Y", "Double"},
+        {"X", "Double"},
+        {"Height", "Double"},
+        {"Width", "Double"},
+        {"MaxX", "Double"},
+        {"MaxY", "Double"},
+        {"MinX", "Double"},
+        {"MinY", "Double"},
+        {"MidX", "Double"},
+        {"MidY", "Double"},
+        {"IsEmpty", "Boolean"}},
+       {"Constructor", "Constructor(p as Ptr)", "Constructor(s as string)",
+        "Constructor(X as double, Y as double, W as double, H as double)",
+        "Equal(other as NSRectZVK) as boolean", "String as String", "Integral as NSRectZVK",
+        "Inset(dx as double, dy as double) as NSRectZVK", "Union(other as NSRectZVK) as NSRectZVK",
+        "Intersection(other as NSRectZVK) as NSRectZVK",
+        "Intersects(other as NSRectZVK) as boolean", "Contains(other as NSRectZVK) as boolean",
+        "Contains(other as NSPointZVK) as boolean", "Operator_Convert as String"},
+       {"Zero as NSRectZVK"}},
+      {"NSEdgeInsetsZVK",
+       32,
+       {{"Handle", "Ptr"},
+        {"Top", "Double"},
+        {"Left", "Double"},
+        {"Right", "Double"},
+        {"Bottom", "Double"}},
+       {"Constructor(p as Ptr)",
+        "Constructor(top as double, left as double, bottom as double, right as double)",
+        "Constructor", "Equal(other as NSEdgeInsetsZVK) as boolean"},
+       {}},
+      {"NSSizeZVK",
+       16,
+       {{"Handle", "Ptr"}, {"Height", "Double"}, {"Width", "Double"}},
+       {"Constructor(p as Ptr)", "Constructor", "Constructor(s as string)",
+        "Constructor(Width as double, Height as double)", "String as String",
+        "Equal(other as NSSizeZVK) as boolean", "Operator_Convert as String"},
+       {"Zero as NSSizeZVK"}},
+      {"NSPointZVK",
+       16,
+       {{"Handle", "Ptr"}, {"Y", "Double"}, {"X", "Double"}},
+       {"Constructor(p as Ptr)", "Constructor", "Constructor(s as string)",
+        "Constructor(x as double, y as double)", "Equal(other as NSPointZVK) as boolean",
+        "String as String", "Operator_Convert as String"},
+       {"Zero as NSPointZVK"}},
+      {"NSRangeZVK",
+       16,
+       {{"Handle", "Ptr"}, {"Location", "UInt32"}, {"Length", "UInt32"}, {"MaxRange", "UInt32"}},
+       {"Constructor(p as Ptr)", "Constructor", "Constructor(s as string)",
+        "Constructor(Location as UInt32, Length as UInt32)",
+        "LocationInRange(location as UInt32) as boolean", "Equal(other as NSRangeZVK) as boolean",
+        "String as String", "Union(other as NSRangeZVK) as NSRangeZVK",
+        "Intersection(other as NSRangeZVK) as NSRangeZVK", "Operator_Convert as String"},
+       {}},
+  };
+  ToolRun r = runTool("inspect --json --host-version 2013.04");
+  ASSERT_EQ(r.status, 0) << r.out;
+  size_t previous = 0;
+  for (const ClassRow &row : rows) {
+    std::string expected =
+        std::string("{\"name\":\"") + row.name +
+        "\",\"superclass\":null,\"dataSize\":" + std::to_string(row.dataSize) +
+        ",\"flags\":4,\"forSystemUse\":48,\"properties\":" + propertiesJson(row.properties) +
+        ",\"methods\":" + methodsJson(row.methods, 4) +
+        ",\"sharedProperties\":[],\"sharedMethods\":" + methodsJson(row.sharedMethods, 4) +
+        ",\"events\":[],\"delegates\":[],\"constants\":[]}";
+    size_t at = r.out.find(expected);
+    EXPECT_NE(at, std::string::npos) << "expected\n" << expected << "\nin\n" << r.out;
+    // Registered in the order of the class list.
+    if (at != std::string::npos) {
+      EXPECT_GT(at, previous) << row.name << " registered out of order";
+      previous = at;
+    }
+  }
+  std::string module = "\"module\":{\"name\":\"QuillGlobalsZVK\",\"flags\":4,\"methods\":" +
+                       methodsJson(kGlobalFunctions, 0x14) +
+                       ",\"properties\":[{\"name\":\"Debugging\",\"type\":\"Boolean\","
+                       "\"flags\":38}]}";
+  EXPECT_TRUE(contains(r.out, module)) << "expected\n" << module << "\nin\n" << r.out;
+  EXPECT_TRUE(contains(r.out, "\"globalMethods\":[]")) << r.out;
+}
+
+TEST(InspectTool, GlobalFunctionsOneByOneWithoutModule) {
+  for (const char *version : {"3000.0", "2012.5"}) {
+    ToolRun r = runTool(std::string("inspect --json --host-version ") + version);
+    ASSERT_EQ(r.status, 0) << version << "\n" << r.out;
+    std::string single = "\"globalMethods\":" + methodsJson(kGlobalFunctions, 4);
+    EXPECT_TRUE(contains(r.out, "\"module\":null")) << version << "\n" << r.out;
+    EXPECT_TRUE(contains(r.out, single)) << version << ": expected\n"
+                                         << single << "\nin\n"
+                                         << r.out;
   }
 }
 
