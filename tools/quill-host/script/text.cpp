@@ -9,6 +9,7 @@
 
 #include "script/encodings.h"
 #include "script/interp.h"
+#include "xhost/host.h"
 
 namespace qh::script {
 namespace {
@@ -102,13 +103,22 @@ bool Interpreter::stringMember(const Value &s, const std::string &name, std::vec
     if (a.size() != 1 || a[0].value.kind != Kind::Encoding)
       throw SyntaxError(pos, "ConvertEncoding takes a TextEncoding");
     uint32_t to = static_cast<uint32_t>(a[0].value.i);
+    // The host converts, as it does for the plugin; ICU where the host has no conversion.
+    using ConvertFn = REALstring (*)(REALstring, uint32_t);
+    static auto hostConvert =
+        reinterpret_cast<ConvertFn>(xhost::Host::resolve("REALConvertString"));
     std::string converted;
     if (raw) {
-      converted = s.bytes();  // without an encoding there is nothing to convert from
-    } else if (!convertBytes(s.bytes(), enc, to, converted)) {
+      out = makeString(s.bytes(), to);  // without an encoding there is nothing to convert from
+    } else if (hostConvert) {
+      REALstring result = hostConvert(s.str.get(), to);
+      if (!result) raiseHost("RuntimeException", "ConvertEncoding: the text cannot be converted");
+      out = Value::string(xhost::String::adopt(result));
+    } else if (convertBytes(s.bytes(), enc, to, converted)) {
+      out = makeString(converted, to);
+    } else {
       raiseHost("RuntimeException", "ConvertEncoding: the text cannot be converted");
     }
-    out = makeString(converted, to);
   } else if (n == "left" || n == "right") {
     if (a.size() != 1) throw SyntaxError(pos, name + " takes a count");
     int64_t k = integerArg(a, 0, pos, name.c_str());
