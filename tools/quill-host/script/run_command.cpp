@@ -70,6 +70,27 @@ std::vector<std::string> accounting(const cocoa::testing::Baseline &cocoaBaselin
   return problems;
 }
 
+// The plugin makes its process-wide Cocoa state (the instance registry, the exception handler)
+// on the first use of any of its classes, and keeps it for the life of the process. Making and
+// dropping one object before the Cocoa count is taken keeps that state out of the leak report:
+// the first class, in registration order, that the host can make.
+void warmUp(xhost::Host &host) {
+  void *pool = objc_autoreleasePoolPush();
+  for (const xhost::LoadedPlugin &plugin : host.plugins()) {
+    for (const REALclassDefinition *def : plugin.classes) {
+      if (!def || !def->name) continue;
+      try {
+        host.newObject(def->name);
+        objc_autoreleasePoolPop(pool);
+        return;
+      } catch (const std::exception &) {
+        // A class the host cannot make, or whose constructor raises: try the next one.
+      }
+    }
+  }
+  objc_autoreleasePoolPop(pool);
+}
+
 int runScript(const Options &opt) {
   Program program;
   try {
@@ -92,6 +113,7 @@ int runScript(const Options &opt) {
     std::fprintf(stderr, "quill-host: loading the plugin raised %s\n", e.what());
     return 2;
   }
+  warmUp(host);
   cocoa::testing::Baseline cocoaBaseline = cocoa::testing::live_baseline();
 
   int status = 0;
