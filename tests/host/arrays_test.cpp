@@ -408,6 +408,9 @@ TEST_F(ArrayTest, NonArraysAndDeadArraysStopTheRun) {
                "RuntimeUBound of a RuntimeException, "
                "which is no array");
   EXPECT_THROW(Array::borrow(notArray.get()), xhost::CallError);
+  api.REALLockObject(notArray.get());
+  EXPECT_THROW(Array::adopt(notArray.get()), xhost::CallError);
+  EXPECT_EQ(notArray.refCount(), 1) << "adopt let go of the reference it was handed";
   REALarray dead = api.REALCreateArray(11, 0);
   api.REALUnlockObject(dead);
   EXPECT_DEATH(api.REALGetArrayUBound(dead), "RuntimeUBound of a dead Integer\\(\\)");

@@ -503,9 +503,14 @@ size_t elementWidth(ElementType type) {
   return rowOf(type).width;
 }
 
+// The reference adopt takes over is dropped when the object is no array, so that a result of
+// the wrong kind does not stay alive behind the error.
 Array Array::adopt(REALobject array) {
-  if (array && !isArray(array))
-    throw CallError(std::string("Array::adopt of a ") + className(array) + ", which is no array");
+  if (array && !isArray(array)) {
+    std::string name = className(array);
+    unlockObject(array);
+    throw CallError("Array::adopt of a " + name + ", which is no array");
+  }
   return Array(Object::adopt(array));
 }
 

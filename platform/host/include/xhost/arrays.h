@@ -46,7 +46,7 @@ class Array {
  public:
   Array() = default;  // nil
   // Takes over (adopt) or takes a new reference on (borrow) an array; nil gives a nil handle.
-  // CallError if the object is not a host array.
+  // CallError if the object is not a host array (adopt releases the reference it was given).
   static Array adopt(REALobject array);
   static Array borrow(REALobject array);
   // A new array as REALCreateArray makes it: every element zero, false or nil; upper bound -1
