@@ -6,6 +6,7 @@
 // A class takes its place in the table with one row, the address of its definition record.
 #include "plugin/class_list.h"
 
+#include "classes/errors/exception_classes.h"
 #include "classes/geometry/geometry_classes.h"
 
 REALclassDefinition *const classDefinitions[] = {
@@ -14,6 +15,8 @@ REALclassDefinition *const classDefinitions[] = {
     &NSSizeZVKDefinition,
     &NSPointZVKDefinition,
     &NSRangeZVKDefinition,
+    &NSExceptionZVKDefinition,
+    &NSExceptionHandlerZVKDefinition,
     nullptr,  // end of the table
 };
 

@@ -9,6 +9,7 @@
 // in the instance registry by this library.
 #include <iterator>
 
+#include "bridge/string_arrays.h"
 #include "bridge/strings.h"
 #include "classes/errors/cocoa_guard.h"
 #include "classes/errors/exception_classes.h"
@@ -74,18 +75,18 @@ REALobject GetUserInfo(REALobject self, intptr_t) {
   });
 }
 
-// "callStackSymbols as string()": a new host string array, owned by the caller; nil when the
-// host cannot make arrays. The lines are inserted by the string-array converter of the bridge,
-// which the library does not have yet: until it does, the array stays empty (upper bound -1).
+// "callStackSymbols as string()": a new host string array, owned by the caller, with one
+// element per frame line of the Cocoa exception's call stack, in order; empty for an object
+// without Cocoa exception, nil when the host cannot make arrays.
 REALobject GetCallStackSymbols(REALobject self) {
   if (DebuggingEnabled) LogMessageX("%s%s", kDebugPrefix, "GetcallStackSymbols");
   REALarray array = host::REALCreateArray(kStringArrayType, -1);
   // Guarded, but the array is the result either way: also when a Cocoa exception ended the
-  // filling, with what was inserted so far.
+  // filling, with the lines inserted so far.
   GuardedCocoa<void>([&] {
     id handle = HandleOf(self);
     if (!zvk::msg<BOOL>(handle, Sel("respondsToSelector:"), Sel("callStackSymbols"))) return;
-    zvk::msg<id>(handle, Sel("callStackSymbols"));
+    FillStringArray(array, zvk::msg<id>(handle, Sel("callStackSymbols")));
   });
   return array;
 }
