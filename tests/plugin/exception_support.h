@@ -1,5 +1,5 @@
-// exception_support.h: what the tests of the Cocoa exception classes share: Cocoa helpers, a
-// fixture whose warm-up runs the plugin's Cocoa start-up, and host records by name.
+// exception_support.h: what the tests of the Cocoa exception classes share: small Cocoa functions,
+// a fixture whose warm-up runs the plugin's Cocoa start-up, and host records by name.
 #ifndef QUILL_TESTS_PLUGIN_EXCEPTION_SUPPORT_H
 #define QUILL_TESTS_PLUGIN_EXCEPTION_SUPPORT_H
 
