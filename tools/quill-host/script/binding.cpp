@@ -139,7 +139,7 @@ Value Interpreter::fromC(const CValue &c, const Type &t, bool adopt) {
   auto object = [&](REALobject o) {
     return adopt ? Value::adoptObject(o) : Value::borrowObject(o);
   };
-  if (t.array) return object(c.obj);
+  if (t.array) return c.obj ? arrayValue(c.obj, t, adopt) : Value::array(t.element());
   switch (t.base) {
     case Base::Integer:
       return Value::integer(c.i64);
@@ -180,12 +180,18 @@ Value Interpreter::callMembers(const std::vector<const Member *> &candidates, co
   int bestCost = 0;
   for (const Member *m : candidates) {
     const auto &params = m->sig.params;
-    if (args.size() > params.size()) continue;
+    bool paramArray = !params.empty() && params.back().paramArray;
+    if (args.size() > params.size() && !paramArray) continue;
     bool ok = true;
     int cost = 0;
     for (size_t i = 0; i < params.size() && ok; ++i) {
       if (params[i].paramArray) {
-        ok = false;  // a ParamArray arrives as a host array
+        // The rest of the arguments, each of the element type, become one host array.
+        for (size_t j = i; j < args.size() && ok; ++j) {
+          int c = fitCost(args[j].value, m->paramTypes[i]);
+          ok = c >= 0;
+          cost += c;
+        }
       } else if (i < args.size()) {
         int c = fitCost(args[i].value, m->paramTypes[i]);
         ok = c >= 0 && (!params[i].byRef || assignable(args[i].expr));
@@ -214,6 +220,7 @@ Value Interpreter::callMembers(const std::vector<const Member *> &candidates, co
   std::vector<CValue> cargs;
   std::vector<xhost::Abi> abis;
   std::vector<CValue> slots(params.size());
+  std::vector<xhost::Array> hostArrays(params.size());
   cargs.reserve(params.size() + 1);
   if (self) {
     CValue c;
@@ -227,15 +234,27 @@ Value Interpreter::callMembers(const std::vector<const Member *> &candidates, co
       if (params[i].byRef) dropC(abiOf(best->paramTypes[i]), slots[i]);
   };
   for (size_t i = 0; i < params.size(); ++i) {
-    const Type &t = best->paramTypes[i];
+    Type t = best->paramTypes[i];
     Pos at = i < args.size() && args[i].expr ? args[i].expr->pos : pos;
-    if (i < args.size())
+    if (params[i].paramArray) {
+      held[i] = Value::array(t);
+      for (size_t j = i; j < args.size(); ++j)
+        held[i].arr->items.push_back(convert(args[j].value, t, at, params[i].name));
+      t.array = true;
+    } else if (i < args.size())
       held[i] = convert(args[i].value, t, at, params[i].name);
     else if (params[i].defaultValue)
       held[i] = convert(eval(*params[i].defaultValue), t, pos, params[i].name);
     else
       held[i] = defaultValue(t);
-    CValue c = toC(held[i], t, at);
+    CValue c;
+    if (t.array && held[i].kind == Kind::Array) {
+      hostArrays[i] = arrayToHost(held[i], t, at);
+      std::memset(&c, 0, sizeof c);
+      c.obj = hostArrays[i].get();
+    } else {
+      c = toC(held[i], t, at);
+    }
     if (params[i].byRef) {
       // The slot owns its value while the plugin may replace it: it releases what it finds
       // there and stores one reference of its own.
@@ -268,6 +287,9 @@ Value Interpreter::callMembers(const std::vector<const Member *> &candidates, co
     }
   }
   Value out = best->sig.hasResult ? fromC(result, best->result, true) : Value();
+  // The elements the plugin left in the host arrays are the script arrays' now.
+  for (size_t i = 0; i < params.size(); ++i)
+    if (hostArrays[i]) arrayFromHost(hostArrays[i], held[i]);
   for (size_t i = 0; i < params.size(); ++i) {
     if (!params[i].byRef) continue;
     Value back = fromC(slots[i], best->paramTypes[i], true);
@@ -292,6 +314,7 @@ Value Interpreter::readProperty(const PropertyEntry &p, const Value *self, Pos p
       if constexpr (std::is_same_v<T, xhost::String>) {
         return Value::string(std::move(raw));
       } else if constexpr (std::is_same_v<T, xhost::Object>) {
+        if (p.type.array) return arrayValue(raw.release(), p.type, true);
         return Value::object(std::move(raw));
       } else {
         CValue c;

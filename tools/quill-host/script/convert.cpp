@@ -52,6 +52,12 @@ Value Interpreter::convert(const Value &v, const Type &t, Pos pos, const std::st
     if (v.kind == Kind::Array && elementsFit(v.arr->element, t.element())) return v;
     return fail();
   }
+  // An object of a class with an Operator_Convert of the wanted type converts through it, as
+  // host code's assignment does.
+  if (v.kind == Kind::Object && t.base != Base::Object && t.base != Base::Variant) {
+    Value converted;
+    if (operatorConvert(v, t, pos, converted)) return converted;
+  }
   switch (t.base) {
     case Base::Variant:
       return v;
@@ -120,6 +126,23 @@ int Interpreter::fitCost(const Value &v, const Type &t) const {
       if (v.kind == Kind::Integer) return t.base == Base::Integer ? 0 : 1;
       return v.kind == Kind::Double ? 4 : -1;
   }
+}
+
+}  // namespace qh::script
+
+namespace qh::script {
+
+bool Interpreter::operatorConvert(const Value &v, const Type &t, Pos pos, Value &out) {
+  std::vector<const Member *> candidates;
+  for (const ClassEntry *c = catalog_.findClass(v.obj->className); c; c = c->super)
+    for (const Member &m : c->methods)
+      if (equalsNoCase(m.sig.name, "Operator_Convert") && m.sig.params.empty() && m.sig.hasResult &&
+          equalsNoCase(m.result.name(), t.name()))
+        candidates.push_back(&m);
+  if (candidates.empty()) return false;
+  std::vector<Arg> none;
+  out = callMembers(candidates, &v, none, pos, v.obj->className + ".Operator_Convert");
+  return true;
 }
 
 }  // namespace qh::script

@@ -19,6 +19,7 @@
 #include "script/catalog.h"
 #include "script/ffi.h"
 #include "script/value.h"
+#include "xhost/arrays.h"
 
 namespace qh::script {
 
@@ -78,6 +79,8 @@ class Interpreter {
   Value convert(const Value &v, const Type &t, Pos pos, const std::string &what);
   // How well v fits t for overload resolution: -1 not at all, 0 exactly, higher is worse.
   int fitCost(const Value &v, const Type &t) const;
+  // v converted by its class's Operator_Convert to t; false when the class has none for t.
+  bool operatorConvert(const Value &v, const Type &t, Pos pos, Value &out);
   Value makeString(const std::string &bytes, uint32_t encoding);
 
  private:
@@ -160,6 +163,10 @@ class Interpreter {
   Value constantValue(const ConstantEntry &c, Pos pos);
   Value newObject(const std::string &className, std::vector<Arg> &args, Pos pos);
   CValue toC(const Value &v, const Type &t, Pos pos);
+  // Arrays crossing into the plugin and back (host_arrays.cpp).
+  xhost::Array arrayToHost(const Value &v, const Type &t, Pos pos);
+  void arrayFromHost(const xhost::Array &a, Value &target);
+  Value arrayValue(REALobject array, const Type &t, bool adopt);
   Value fromC(const CValue &c, const Type &t, bool adopt);
 
   // Script classes (events.cpp).

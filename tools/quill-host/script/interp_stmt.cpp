@@ -96,6 +96,9 @@ Flow Interpreter::exec(const Stmt &s) {
       std::string line;
       if (!s.args.empty()) {
         Value v = eval(*s.args[0]);
+        Value text;
+        if (v.kind == Kind::Object && operatorConvert(v, Type::of(Base::String), s.pos, text))
+          v = text;
         if (v.kind == Kind::String)
           line = textOf(v, s.args[0]->pos);
         else if (v.kind == Kind::Object || v.kind == Kind::Nil || v.kind == Kind::Array ||

@@ -121,7 +121,7 @@ bool Interpreter::equalValues(const Value &l, const Value &r, Pos pos) {
               l.kind == Kind::Array || l.kind == Kind::Delegate;
   bool rref = r.isNil() || r.kind == Kind::Object || r.kind == Kind::Encoding ||
               r.kind == Kind::Array || r.kind == Kind::Delegate;
-  if (lref && rref) {
+  if (lref && rref && l.kind != Kind::Ptr && r.kind != Kind::Ptr) {
     if (l.kind == Kind::Delegate && r.kind == Kind::Delegate)
       return l.fn->routine == r.fn->routine && l.fn->self == r.fn->self;
     return isSame(l, r);
@@ -129,6 +129,8 @@ bool Interpreter::equalValues(const Value &l, const Value &r, Pos pos) {
   if (l.kind == Kind::Boolean && r.kind == Kind::Boolean) return l.i == r.i;
   if (l.kind == Kind::Color && r.kind == Kind::Color) return l.i == r.i;
   if (l.kind == Kind::Ptr && r.kind == Kind::Ptr) return l.i == r.i;
+  if (l.kind == Kind::Ptr && r.isNil()) return l.i == 0;  // Nil is the null Ptr
+  if (l.isNil() && r.kind == Kind::Ptr) return r.i == 0;
   return compareValues(l, r, pos) == 0;
 }
 

@@ -71,20 +71,21 @@ std::vector<std::string> accounting(const cocoa::testing::Baseline &cocoaBaselin
 }
 
 // The plugin makes its process-wide Cocoa state (the instance registry, the exception handler)
-// on the first use of any of its classes, and keeps it for the life of the process. Making and
-// dropping one object before the Cocoa count is taken keeps that state out of the leak report:
-// the first class, in registration order, that the host can make.
+// on the first construction of any of its classes, and keeps it for the life of the process.
+// Making and dropping one object before the Cocoa count is taken keeps that state out of the
+// leak report: the first class, in registration order, whose parameterless Constructor runs.
 void warmUp(xhost::Host &host) {
   void *pool = objc_autoreleasePoolPush();
+  bool done = false;
   for (const xhost::LoadedPlugin &plugin : host.plugins()) {
     for (const REALclassDefinition *def : plugin.classes) {
-      if (!def || !def->name) continue;
+      if (done || !def || !def->name) continue;
       try {
-        host.newObject(def->name);
-        objc_autoreleasePoolPop(pool);
-        return;
+        xhost::Object o = host.newObject(def->name);
+        o.call<void>("Constructor()");
+        done = true;
       } catch (const std::exception &) {
-        // A class the host cannot make, or whose constructor raises: try the next one.
+        // No such Constructor, a class the host cannot make, or one that raises: the next one.
       }
     }
   }

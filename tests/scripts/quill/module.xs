@@ -1,0 +1,15 @@
+' The global functions of the module QuillGlobalsZVK.
+Print NSMakePointZVK(1, 2)
+Print NSMakeSizeZVK(3, 4)
+Print NSMakeRectZVK(1, 2, 3, 4)
+Print NSMakeRangeZVK(5, 6)
+Print QuillGlobalsZVK.NSMakeRangeZVK(1, 1)
+Print NSStringCompareZVK("apple", "Banana", 0)
+Print NSStringCompareZVK("apple", "Banana", 1)
+Print NSStringCompareZVK("same", "same", 0)
+Var sorted() As String = NSStringArraySortZVK(Array("pear", "", "apple", "Banana"), 1)
+Print Join(sorted, ",")
+Print sorted.Count
+Var texts() As String
+Print NSStringArraySortZVK(texts, 0).Count
+NSLogZVK("a line from the script")
