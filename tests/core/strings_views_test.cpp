@@ -9,6 +9,7 @@
 #include "calloc_failure.h"
 #include "plugin/diagnostics.h"
 #include "strings_fixture.h"
+#include "xhost/memory_block.h"
 
 namespace coretest {
 namespace {
@@ -142,6 +143,20 @@ TEST_F(StringsTest, DataViewOfAMemoryBlock) {
   EXPECT_EQ(none.data, nullptr);
   EXPECT_EQ(none.size, 0);
   EXPECT_EQ(gBlockAsked, nullptr) << "the host was asked about a nil block";
+}
+
+TEST_F(StringsTest, DataViewOfAHostMemoryBlock) {
+  Start(2019.0);
+  xhost::Object block = xhost::newMemoryBlock("a\0\xFF"s);
+  {
+    rbData view(block.get());
+    ASSERT_NE(view.data, nullptr);
+    EXPECT_EQ(view.size, 3);
+    EXPECT_EQ(Hex(std::string(static_cast<const char *>(view.data), 3)), "61 00 ff");
+  }
+  xhost::Object empty = xhost::newMemoryBlock("");
+  rbData view(empty.get());
+  EXPECT_EQ(view.size, 0);
 }
 
 TEST_F(StringsTest, DataViewOfAMemoryBlockOnAHostWithoutBlocks) {
