@@ -385,6 +385,7 @@ Value Interpreter::constantValue(const ConstantEntry &c, Pos pos) {
 Value Interpreter::newObject(const std::string &className, std::vector<Arg> &args, Pos pos) {
   const ClassEntry *cls = catalog_.findClass(className);
   if (!cls) throw SyntaxError(pos, "unknown class " + className);
+  if (equalsNoCase(cls->name, "MemoryBlock")) return newMemoryBlock(args, pos);
   Value obj;
   try {
     obj = Value::object(xhost::Host::get().newObject(cls->name));

@@ -29,6 +29,8 @@ const std::vector<HostClassRow> &hostClassRows() {
       {"OutOfMemoryException", "RuntimeException", {}, {"Message", "ErrorNumber"}},
       {"TypeMismatchException", "RuntimeException", {}, {"Message", "ErrorNumber"}},
       {"InvalidArgumentException", "RuntimeException", {}, {"Message", "ErrorNumber"}},
+      // Its members are the script's own (memory_block.cpp) over the host's block.
+      {"MemoryBlock", nullptr, {}, {}},
   };
   return rows;
 }

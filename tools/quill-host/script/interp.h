@@ -169,6 +169,12 @@ class Interpreter {
   Value arrayValue(REALobject array, const Type &t, bool adopt);
   Value fromC(const CValue &c, const Type &t, bool adopt);
 
+  // The host's MemoryBlock (memory_block.cpp).
+  bool isMemoryBlock(const Value &v) const;
+  Value newMemoryBlock(std::vector<Arg> &args, Pos pos);
+  bool memoryBlockMember(const Value &block, const std::string &name, std::vector<Arg> &args,
+                         const Value *value, Pos pos, Value &out);
+
   // Script classes (events.cpp).
   void defineClasses();
   void eventCall(const ClassEntry *cls, const Routine *handler, const Member *event,

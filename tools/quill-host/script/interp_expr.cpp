@@ -233,6 +233,9 @@ Value Interpreter::objectMember(const Value &target, const std::string &name,
       if (equalsNoCase(name, "Invoke")) return index(target, orNone(args, none), pos);
       break;
     case Kind::Object: {
+      if (isMemoryBlock(target) &&
+          memoryBlockMember(target, name, orNone(args, none), nullptr, pos, out))
+        return out;
       const ClassEntry *cls = catalog_.findClass(target.obj->className);
       if (!cls) throw SyntaxError(pos, "the class " + target.obj->className + " is unknown");
       const ClassEntry *owner = nullptr;
@@ -408,6 +411,9 @@ void Interpreter::assign(const Expr &target, Value v) {
         const ModuleEntry *mod;
         if (!staticTarget(*left.left, cls, mod)) {
           Value obj = eval(*left.left);
+          Value ignored;
+          if (isMemoryBlock(obj) && memoryBlockMember(obj, left.text, args, &v, pos, ignored))
+            return;
           if (obj.kind == Kind::Object) {
             std::vector<const Member *> setters;
             for (const ClassEntry *c = catalog_.findClass(obj.obj->className); c; c = c->super)
