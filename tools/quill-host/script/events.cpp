@@ -20,7 +20,7 @@ void Interpreter::defineClasses() {
     if (catalog_.findClass(def->name) || catalog_.findModule(def->name))
       throw SyntaxError(def->pos, "the name " + def->name + " is taken");
     ClassEntry &entry = catalog_.addScriptClass(*def, super);
-    xhost::SubclassSpec spec{def->name, super->name, {}};
+    xhost::SubclassSpec subclass{def->name, super->name, {}};
     for (const auto &handler : def->events) {
       const Member *event = nullptr;
       for (const ClassEntry *c = super; c && !event; c = c->super)
@@ -47,11 +47,11 @@ void Interpreter::defineClasses() {
           result, params, [this, cls, routine, event](const std::vector<CValue> &in, CValue &out) {
             eventCall(cls, routine, event, in, out);
           });
-      spec.events.push_back({event->sig.name, closure->code()});
+      subclass.events.push_back({event->sig.name, closure->code()});
       closures_.push_back(std::move(closure));
     }
     try {
-      xhost::Host::get().defineSubclass(spec);
+      xhost::Host::get().defineSubclass(subclass);
     } catch (const xhost::CallError &e) {
       throw SyntaxError(def->pos, e.what());
     }

@@ -50,7 +50,7 @@ class Parser {
   ExprPtr primary();
 
  public:
-  // Token helpers.
+  // Reading tokens.
   const Token &peek(size_t ahead = 0) const {
     size_t i = pos_ + ahead;
     return i < toks_.size() ? toks_[i] : toks_.back();
