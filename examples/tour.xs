@@ -37,9 +37,32 @@ Print NSStringCompareZVK("apple", "Banana", 1)
 Var fruit() As String = NSStringArraySortZVK(Array("pear", "apple", "Banana"), 1)
 Print Join(fruit, ", ")
 
-' The host's own classes are there as well: the RuntimeException family.
+' The host's own classes are there as well: the RuntimeException family. Plugin functions
+' raise them too, and the script catches them by class.
 Try
   Raise New UnsupportedOperationException("not yet", 3)
 Catch e As RuntimeException
   Print e.Message + " (" + Str(e.ErrorNumber) + ")"
 End Try
+Try
+  Var fromNothing As New NSPointZVK(Nil)
+Catch e As NilObjectException
+  Print "NilObjectException: " + e.Message
+End Try
+
+' NSExceptionZVK is the host exception that stands for a Cocoa exception; it derives from
+' RuntimeException and names Cocoa's standard exceptions.
+Print NSExceptionZVK.NSInvalidArgumentException
+Print (New NSExceptionZVK) IsA RuntimeException
+
+' A Cocoa exception that nothing catches reaches the plugin's uncaught-exception handler. A
+' subclass of NSExceptionHandlerZVK hears of it through its CaughtException event; then the
+' application ends, as it does on the real system (the handler's report goes to standard error).
+Class Reporter Inherits NSExceptionHandlerZVK
+  Event CaughtException(e As NSExceptionZVK, isMainThread As Boolean)
+    Print "uncaught " + e.Name + ": " + e.Reason
+  End Event
+End Class
+Var reporter As New Reporter
+NSExceptionZVK.RaiseException(NSExceptionZVK.NSGenericException, "the end of the tour", Nil)
+Print "never printed"

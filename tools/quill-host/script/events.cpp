@@ -60,7 +60,8 @@ void Interpreter::defineClasses() {
 
 // The plugin calls an event: the arguments are lent (the script takes references of its own),
 // a String or object result hands one reference to the plugin. Nothing may unwind through the
-// plugin's frames, so a failure is kept in `deferred` and the plugin sees the zero result.
+// plugin's frames, so a failure of the script is kept in `deferred` and the plugin sees the
+// zero result.
 void Interpreter::eventCall(const ClassEntry *cls, const Routine *handler, const Member *event,
                             const std::vector<CValue> &in, CValue &out) {
   std::memset(&out, 0, sizeof out);
@@ -76,10 +77,19 @@ void Interpreter::eventCall(const ClassEntry *cls, const Routine *handler, const
     xhost::Abi abi = abiOf(event->result);
     if (abi == xhost::Abi::String && out.str) out.str = xhost::String(v.str).release();
     if (abi == xhost::Abi::Object && out.obj) out.obj = xhost::Object(v.obj->handle).release();
-  } catch (...) {
-    if (!deferred) deferred = std::current_exception();
-    std::memset(&out, 0, sizeof out);
+  } catch (const ScriptException &) {
+    defer(out);
+  } catch (const std::exception &) {  // SyntaxError, AssertFailure, the host's errors
+    defer(out);
   }
+  // Anything else is no failure of the script's: a Cocoa exception raised in the handler
+  // (NSExceptionZVK.RaiseException) goes on through the plugin's frames to the plugin's guard,
+  // as it would leave host code in the real host.
+}
+
+void Interpreter::defer(CValue &out) {
+  if (!deferred) deferred = std::current_exception();
+  std::memset(&out, 0, sizeof out);
 }
 
 }  // namespace qh::script

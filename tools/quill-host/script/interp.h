@@ -179,6 +179,7 @@ class Interpreter {
   void defineClasses();
   void eventCall(const ClassEntry *cls, const Routine *handler, const Member *event,
                  const std::vector<CValue> &in, CValue &out);
+  void defer(CValue &out);  // keeps the exception being handled for after the plugin call
   const Routine *scriptMethod(const ClassEntry *cls, const std::string &name,
                               const ClassEntry *&owner) const;
 
