@@ -21,8 +21,12 @@
 
 #include "rb_abi.h"
 #include "xhost/host.h"
+#include "xhost/text.h"
 
 namespace xhost::detail {
+
+using xhost::equalsNoCase;
+using xhost::lowerCase;
 
 // ---------------------------------------------------------------------------------------------
 // fatal.cpp
@@ -36,8 +40,6 @@ std::vector<void *> currentStack();  // empty unless Config::recordDeathStacks
 
 // ---------------------------------------------------------------------------------------------
 // text.cpp
-bool equalsNoCase(std::string_view a, std::string_view b);
-std::string lowerCase(std::string_view s);
 
 // ---------------------------------------------------------------------------------------------
 // Declarations (declaration.cpp): the host language's declaration text, as the plugin registers

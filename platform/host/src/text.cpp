@@ -1,9 +1,9 @@
 // text.cpp: names compared as the host language compares them: without regard to case.
 #include <cctype>
 
-#include "internal.h"
+#include "xhost/text.h"
 
-namespace xhost::detail {
+namespace xhost {
 
 bool equalsNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -20,4 +20,4 @@ std::string lowerCase(std::string_view s) {
   return out;
 }
 
-}  // namespace xhost::detail
+}  // namespace xhost

@@ -35,21 +35,6 @@ constexpr Row kTypes[] = {
 
 }  // namespace
 
-bool equalsNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
-
-std::string lowerCase(std::string_view s) {
-  std::string out(s);
-  for (char &c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
 Type typeFromName(std::string_view name, bool array) {
   if (name.size() > 2 && name.substr(name.size() - 2) == "()") {
     name.remove_suffix(2);

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "xhost/handles.h"
+#include "xhost/text.h"
 
 namespace qh::script {
 
@@ -52,8 +53,8 @@ Type typeFromName(std::string_view name, bool array);
 // host's: every class, Variant and array is an object reference.
 xhost::Abi abiOf(const Type &t);
 
-bool equalsNoCase(std::string_view a, std::string_view b);
-std::string lowerCase(std::string_view s);
+using xhost::equalsNoCase;
+using xhost::lowerCase;
 
 }  // namespace qh::script
 
