@@ -262,12 +262,18 @@ RBBoolean impl_REALGetPropValueInteger(REALobject o, const char *name, RBInteger
 // ---------------------------------------------------------------------------------------------
 // The C++ API's part.
 
-void getProperty(PropertyOwner owner, REALobject self, std::string_view className,
-                 std::string_view name, Abi type, void *out) {
+namespace {
+
+// The property a call through the C++ API reads ("read") or writes ("write"), checked against the
+// binary type the caller gave.
+PropertyRef apiProperty(PropertyOwner owner, REALobject self, std::string_view className,
+                        std::string_view name, Abi type, const char *access) {
   PropertyRef p;
   switch (owner) {
     case PropertyOwner::Instance:
-      if (!self) throw CallError("read of property " + std::string(name) + " of a nil object");
+      if (!self)
+        throw CallError(std::string(access) + " of property " + std::string(name) +
+                        " of a nil object");
       p = lookupProperty(self, name);
       if (!p.prop)
         throw CallError(std::string("the class ") + detail::className(self) + " has no property " +
@@ -282,7 +288,15 @@ void getProperty(PropertyOwner owner, REALobject self, std::string_view classNam
   }
   if (p.type != type)
     throw CallError(p.what + " is declared as " + (p.prop->type ? p.prop->type : "nothing") + " (" +
-                    abiName(p.type) + "); the call reads " + abiName(type));
+                    abiName(p.type) + "); the call " + access + "s " + abiName(type));
+  return p;
+}
+
+}  // namespace
+
+void getProperty(PropertyOwner owner, REALobject self, std::string_view className,
+                 std::string_view name, Abi type, void *out) {
+  PropertyRef p = apiProperty(owner, self, className, name, type, "read");
   if (!p.prop->getter) throw CallError(p.what + " has no getter");
   if (p.standardGetter() && p.shared)
     throw CallError(p.what + " is shared but has the standard getter");
@@ -297,25 +311,7 @@ void getProperty(PropertyOwner owner, REALobject self, std::string_view classNam
 
 void setProperty(PropertyOwner owner, REALobject self, std::string_view className,
                  std::string_view name, Abi type, const void *in) {
-  PropertyRef p;
-  switch (owner) {
-    case PropertyOwner::Instance:
-      if (!self) throw CallError("write of property " + std::string(name) + " of a nil object");
-      p = lookupProperty(self, name);
-      if (!p.prop)
-        throw CallError(std::string("the class ") + detail::className(self) + " has no property " +
-                        std::string(name));
-      break;
-    case PropertyOwner::Shared:
-      p = lookupShared(className, name);
-      break;
-    case PropertyOwner::Module:
-      p = lookupModule(name);
-      break;
-  }
-  if (p.type != type)
-    throw CallError(p.what + " is declared as " + (p.prop->type ? p.prop->type : "nothing") + " (" +
-                    abiName(p.type) + "); the call writes " + abiName(type));
+  PropertyRef p = apiProperty(owner, self, className, name, type, "write");
   if (!p.prop->setter) throw CallError(p.what + " is read-only");
   if (p.standardSetter() && p.shared)
     throw CallError(p.what + " is shared but has the standard setter");
