@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "cocoa/foundation.h"
 #include "cocoa/msgsend.h"
+#include "cocoa/seam_abi.h"
 #include "cocoa/testing.h"
 
 namespace cocoa_test {
@@ -33,6 +35,24 @@ inline id str(const char *utf8) {
 inline std::string utf8(id s) {
   const char *p = cocoa::send<const char *>(s, sel("UTF8String"));
   return p == nullptr ? std::string("<nil>") : std::string(p);
+}
+
+// An exception's name and reason as text.
+inline std::string name_of(id e) {
+  return utf8(cocoa::send<id>(e, sel("name")));
+}
+inline std::string reason_of(id e) {
+  return utf8(cocoa::send<id>(e, sel("reason")));
+}
+
+// Runs body and answers the exception it raised, kept by the caller's pool; nil if none.
+inline id raised_by(const std::function<void()> &body) {
+  try {
+    body();
+  } catch (const objc_thrown_exception &thrown) {
+    return objc_autorelease(objc_retain(thrown.exception));
+  }
+  return nil;
 }
 
 // Every test runs inside an autorelease pool and ends by checking that, once the pool is

@@ -20,23 +20,6 @@ using ::testing::Not;
 
 using ExceptionsTest = CocoaTest;
 
-std::string name_of(id e) {
-  return utf8(cocoa::send<id>(e, sel("name")));
-}
-std::string reason_of(id e) {
-  return utf8(cocoa::send<id>(e, sel("reason")));
-}
-
-// Runs body and answers the exception it raised, retained by the caller's pool.
-id raised_by(const std::function<void()> &body) {
-  try {
-    body();
-  } catch (const objc_thrown_exception &thrown) {
-    return objc_autorelease(objc_retain(thrown.exception));
-  }
-  return nil;
-}
-
 void raise_range_error() {
   cocoa::send_variadic<void, id, id>(cls("NSException"), sel("raise:format:"), NSRangeException,
                                      str("index %lu of %@"), 5UL, str("list"));

@@ -14,23 +14,6 @@ using namespace cocoa_test;
 
 using NSArrayTest = CocoaTest;
 
-std::string name_of(id e) {
-  return utf8(cocoa::send<id>(e, sel("name")));
-}
-std::string reason_of(id e) {
-  return utf8(cocoa::send<id>(e, sel("reason")));
-}
-
-// Runs body and answers the exception it raised, kept by the caller's pool; nil if none.
-id raised_by(const std::function<void()> &body) {
-  try {
-    body();
-  } catch (const objc_thrown_exception &thrown) {
-    return objc_autorelease(objc_retain(thrown.exception));
-  }
-  return nil;
-}
-
 NSUInteger count_of(id array) {
   return cocoa::send<NSUInteger>(array, sel("count"));
 }
