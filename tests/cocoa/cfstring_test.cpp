@@ -10,6 +10,7 @@
 #include "cocoa/corefoundation.h"
 #include "cocoa/encodings.h"
 #include "cocoa_test.h"
+#include "hex_text.h"
 
 namespace {
 
@@ -17,25 +18,7 @@ using namespace cocoa_test;
 
 using CFStringTest = CocoaTest;
 
-std::string hex(std::string_view bytes) {
-  static const char digits[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : bytes) {
-    if (!out.empty()) out += ' ';
-    out += digits[c >> 4];
-    out += digits[c & 15];
-  }
-  return "[" + out + "]";
-}
-std::string hex(std::u16string_view units) {
-  std::string out;
-  char buf[8];
-  for (char16_t u : units) {
-    snprintf(buf, sizeof buf, "%s%04X", out.empty() ? "" : " ", static_cast<unsigned>(u));
-    out += buf;
-  }
-  return "u[" + out + "]";
-}
+using test_text::hex;
 
 // The UTF-16 units of a CF string, through CFStringGetLength and CFStringGetCharacters.
 std::u16string units(CFStringRef s) {

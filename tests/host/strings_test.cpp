@@ -7,6 +7,7 @@
 
 #include "cocoa/corefoundation.h"
 #include "cocoa/testing.h"
+#include "hex_text.h"
 #include "host_fixture.h"
 
 namespace hosttest {
@@ -15,16 +16,7 @@ namespace {
 using namespace std::string_literals;
 using xhost::String;
 
-std::string hex(std::string_view bytes) {
-  static const char digits[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : bytes) {
-    if (!out.empty()) out += ' ';
-    out += digits[c >> 4];
-    out += digits[c & 15];
-  }
-  return "[" + out + "]";
-}
+using test_text::hex;
 std::string hex(const std::string &bytes) {
   return hex(std::string_view(bytes));
 }
