@@ -370,6 +370,15 @@ using REALPluginMainFn = void (*)(REALresolver resolver);
     (REALobject, const char *, RBInteger))                                                         \
   X(REALGetPropValueInteger, "REALGetPropValueInteger", RBBoolean,                                 \
     (REALobject, const char *, RBInteger *))                                                       \
+  X(REALSetPropValueDouble, "REALSetPropValueDouble", RBBoolean,                                   \
+    (REALobject, const char *, double))                                                            \
+  X(REALGetPropValueDouble, "REALGetPropValueDouble", RBBoolean,                                   \
+    (REALobject, const char *, double *))                                                          \
+  X(REALSetPropValueObject, "REALSetPropValueObject", RBBoolean,                                   \
+    (REALobject, const char *, REALobject))                                                        \
+  X(REALGetPropValueObject, "REALGetPropValueObject", RBBoolean,                                   \
+    (REALobject, const char *, REALobject *))                                                      \
+  X(REALLoadObjectMethod, "REALLoadObjectMethod", void *, (REALobject, const char *))              \
   X(REALRaiseException, "RuntimeRaiseException", void, (REALobject))                               \
   X(REALGetClassRef, "pluginObjectType", REALclassRef, (const char *))                             \
   X(REALObjectIsA, "RuntimeObjectIsa", RBBoolean, (REALobject, REALclassRef))                      \

@@ -61,6 +61,7 @@ const BuiltinRow kBuiltinClasses[] = {
     {"OutOfBoundsException", "RuntimeException"},
     {"UnsupportedOperationException", "RuntimeException"},
     {"OutOfMemoryException", "RuntimeException"},
+    {"InvalidArgumentException", "RuntimeException"},
 };
 
 HostClass *addClass(State &s, std::unique_ptr<HostClass> cls) {
@@ -158,6 +159,7 @@ void installBuiltinClasses(State &s) {
     addClass(s, std::move(cls));
   }
   installMemoryBlockClass(s);
+  installDateClasses(s);
 }
 
 HostClass *findClass(State &s, std::string_view name) {

@@ -104,14 +104,17 @@ struct HostClass {
   size_t pluginIndex = SIZE_MAX;       // Plugin: index into State::plugins
   bool duplicate = false;              // Plugin: a second class of a name already registered
   int64_t ownDataSize = 0;             // the bytes this level adds (rounded to 16)
-  int64_t dataOffset = kREALobjectDataOffset;       // where this level's instance data begins
-  std::vector<REALproperty> builtinProperties;      // Builtin: standard accessors into own data
-  std::vector<EventImplementation> scriptedEvents;  // Scripted
-  std::vector<EventDef *> events;                   // events this class declares
+  int64_t dataOffset = kREALobjectDataOffset;        // where this level's instance data begins
+  std::vector<REALproperty> builtinProperties;       // Builtin: accessors of the host's own
+  std::vector<REALmethodDefinition> builtinMethods;  // Builtin: methods found by declaration
+  std::vector<EventImplementation> scriptedEvents;   // Scripted
+  std::vector<EventDef *> events;                    // events this class declares
   // Builtin classes whose objects own more than their instance data (arrays, arrays.cpp): run
   // when such an object dies, before its data is overwritten; and asked for the strings and
   // objects it holds, which count as held while it is held (the balance).
   void (*finalize)(REALobject) = nullptr;
+  // Builtin: run when New makes such an object, after its data is zeroed (a Date is now).
+  void (*initialize)(REALobject) = nullptr;
   void (*heldValues)(REALobject, std::vector<REALobject> &, std::vector<REALstring> &) = nullptr;
   int64_t live = 0;
   int64_t made = 0;
@@ -254,6 +257,9 @@ bool isArray(REALobject o);  // o must be a live object
 
 // memory_blocks.cpp
 void installMemoryBlockClass(State &s);  // the host class "MemoryBlock"
+
+// dates.cpp
+void installDateClasses(State &s);  // "Date", "DateTime" and "TimeZone"
 
 // Entry points: one function per RB_ENTRY_POINTS row, named impl_<operation>.
 #define XHOST_DECLARE_ENTRY(op, entry, result, params) result impl_##op params;

@@ -110,10 +110,25 @@ Callable instanceMethod(REALobject self, std::string_view declaration) {
   HostClass *cls = liveRecord(self, "method call").cls;
   return remembered(memberKey('i', cls, declaration), [&] {
     Search search{parseWanted(declaration), std::string(declaration)};
-    for (HostClass *c = cls; c; c = c->super)
+    for (HostClass *c = cls; c; c = c->super) {
       if (c->kind == ClassKind::Plugin) search.scan(c->def->methods, c->def->methodCount, c->name);
+      if (c->kind == ClassKind::Builtin)
+        search.scan(c->builtinMethods.data(), static_cast<int64_t>(c->builtinMethods.size()),
+                    c->name);
+    }
     return search.result(true, "methods of " + cls->name);
   });
+}
+
+// The function of the method of o's class chain that matches the declaration; null for nil, an
+// unreadable declaration or no such method. The plugin calls it with the object first.
+void *impl_REALLoadObjectMethod(REALobject o, const char *declaration) {
+  if (!o || !declaration) return nullptr;
+  try {
+    return instanceMethod(o, declaration).function;
+  } catch (const CallError &) {
+    return nullptr;
+  }
 }
 
 Callable sharedMethod(std::string_view className, std::string_view declaration) {

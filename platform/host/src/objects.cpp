@@ -92,8 +92,10 @@ REALobject newInstance(State &s, HostClass *cls) {
     ++cls->made;
     chain = chainFromRoot(cls);
   }
-  for (HostClass *c : chain)
+  for (HostClass *c : chain) {
+    if (c->kind == ClassKind::Builtin && c->initialize) c->initialize(o);
     if (c->kind == ClassKind::Plugin && c->def->constructor) c->def->constructor(o);
+  }
   return o;
 }
 

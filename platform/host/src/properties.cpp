@@ -259,6 +259,35 @@ RBBoolean impl_REALGetPropValueInteger(REALobject o, const char *name, RBInteger
   return 1;
 }
 
+RBBoolean impl_REALSetPropValueDouble(REALobject o, const char *name, double value) {
+  PropertyRef p;
+  if (!entryProperty(o, name, Abi::F64, true, p)) return 0;
+  setValue(p, &value);
+  return 1;
+}
+
+RBBoolean impl_REALGetPropValueDouble(REALobject o, const char *name, double *out) {
+  PropertyRef p;
+  if (!out || !entryProperty(o, name, Abi::F64, false, p)) return 0;
+  getValue(p, out);
+  return 1;
+}
+
+// The value is lent for the call; an Object read is a reference the caller owns.
+RBBoolean impl_REALSetPropValueObject(REALobject o, const char *name, REALobject value) {
+  PropertyRef p;
+  if (!entryProperty(o, name, Abi::Object, true, p)) return 0;
+  setValue(p, &value);
+  return 1;
+}
+
+RBBoolean impl_REALGetPropValueObject(REALobject o, const char *name, REALobject *out) {
+  PropertyRef p;
+  if (!out || !entryProperty(o, name, Abi::Object, false, p)) return 0;
+  getValue(p, out);
+  return 1;
+}
+
 // ---------------------------------------------------------------------------------------------
 // The C++ API's part.
 
