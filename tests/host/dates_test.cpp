@@ -72,6 +72,8 @@ TEST_F(DatesTest, DateSettersRecomputeAndTheOffsetKeepsTheInstant) {
   EXPECT_EQ(text(fieldsOf(api, d.get())), "2024-3-2 3:30:0") << "the same instant, 6.5 h behind";
   EXPECT_EQ(textOf(d, "SQLDateTime"), "2024-03-02 03:30:00");
   EXPECT_EQ(textOf(d, "SQLDate"), "2024-03-02");
+  EXPECT_EQ(d.call<xhost::String>("Operator_Convert() as String").bytes(), "2024-03-02 03:30:00")
+      << "Str of a Date is its SQLDateTime";
   EXPECT_EQ(d.property<int64_t>("DayOfWeek"), 7) << "a Saturday; 1 is Sunday";
   ASSERT_TRUE(api.REALSetPropValueDouble(d.get(), "TotalSeconds", 2082844800.75));
   EXPECT_EQ(text(fieldsOf(api, d.get())), "1970-1-1 0:0:0") << "fractions are not a second";
@@ -140,6 +142,7 @@ TEST_F(DatesTest, DateTimeFieldsAreTheInstantsInItsZoneDaylightSavingIncluded) {
   EXPECT_EQ(dt.property<double>("SecondsFrom1970"), 1721050215.5) << "13:30:15.5 GMT";
   EXPECT_EQ(dt.property<int64_t>("Nanosecond"), 500000000);
   EXPECT_EQ(textOf(dt, "SQLDateTime"), "2024-07-15 14:30:15");
+  EXPECT_EQ(dt.call<xhost::String>("Operator_Convert() as String").bytes(), "2024-07-15 14:30:15");
 }
 
 TEST_F(DatesTest, TheZoneIsReadAsThePluginReadsItAndHeldUntilTheDateTimeDies) {

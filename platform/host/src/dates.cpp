@@ -350,6 +350,17 @@ void dateInitialize(REALobject o) {
   d.totalSeconds = now + static_cast<double>(offset) + kSeconds1904To1970;
 }
 
+// New Date() is now: New has set it already.
+void dateDefaultConstructor(REALobject) {}
+
+// How the host's Str shows a date: its SQLDateTime form.
+REALstring dateToString(REALobject o) {
+  return dateGetSQL(o, 1);
+}
+REALstring dateTimeToString(REALobject o) {
+  return dateTimeGetSQL(o, 1);
+}
+
 void dateConstructor(REALobject o, RBInteger year, RBInteger month, RBInteger day, RBInteger hour,
                      RBInteger minute, RBInteger second, double gmtOffset) {
   Fields f;
@@ -505,6 +516,8 @@ void installDateClasses(State &s) {
   gDate->builtinProperties.push_back(prop("SQLDate", "String", fn(dateGetSQL), nullptr, 0));
   gDate->builtinProperties.push_back(prop("SQLDateTime", "String", fn(dateGetSQL), nullptr, 1));
   gDate->builtinMethods = {
+      method(fn(dateDefaultConstructor), "Constructor()"),
+      method(fn(dateToString), "Operator_Convert() as String"),
       method(fn(dateConstructor),
              "Constructor(Year as Integer, Month as Integer, Day as Integer, Hour as Integer, "
              "Minute as Integer, Second as Integer, GMTOffset as Double)"),
@@ -523,6 +536,7 @@ void installDateClasses(State &s) {
   gDateTime->builtinProperties.push_back(
       prop("SQLDateTime", "String", fn(dateTimeGetSQL), nullptr, 1));
   gDateTime->builtinMethods = {
+      method(fn(dateTimeToString), "Operator_Convert() as String"),
       method(fn(dateTimeConstructorSeconds),
              "Constructor(secondsFrom1970 as Double, timeZone as TimeZone)"),
       method(fn(dateTimeConstructorFields),
