@@ -350,7 +350,7 @@ void dateInitialize(REALobject o) {
   d.totalSeconds = now + static_cast<double>(offset) + kSeconds1904To1970;
 }
 
-// New Date() is now: New has set it already.
+// New Date() is now and New TimeZone() the default zone: New has set them already.
 void dateDefaultConstructor(REALobject) {}
 
 // How the host's Str shows a date: its SQLDateTime form.
@@ -497,6 +497,7 @@ void installDateClasses(State &s) {
       prop("SecondsFromGMT", "Integer", fn(zoneGetSecondsFromGMT), nullptr),
   };
   gTimeZone->builtinMethods = {
+      method(fn(dateDefaultConstructor), "Constructor()"),
       method(fn(zoneConstructorName), "Constructor(identifier as String)"),
       method(fn(zoneConstructorOffset), "Constructor(secondsFromGMT as Integer)"),
   };
