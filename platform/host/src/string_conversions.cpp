@@ -32,8 +32,9 @@ std::unordered_map<const void *, std::unique_ptr<HeldData>> &heldRecords() {
 
 constexpr const char *kLenBDeclaration = "LenB( s as string ) as integer";
 
-// The bytes of a live string, copied under the lock; nil is the empty string.
-std::string stringBytes(REALstring str, const char *what, uint32_t *encoding) {
+// The bytes of a live string, looked up under the lock; nil is the empty string. A live
+// string's bytes never change and the caller's reference keeps them, so they are read in place.
+std::string_view stringBytes(REALstring str, const char *what, uint32_t *encoding) {
   if (!str) {
     *encoding = kEncodingRawBytes;
     return {};
@@ -57,13 +58,12 @@ RBInteger hostLenB(REALstring str) {
 const void *copyCFString(REALstring str, const char *what) {
   if (!str || !state().config.supplyCFStrings) return nullptr;
   uint32_t encoding = 0;
-  std::string bytes = stringBytes(str, what, &encoding);
+  std::string_view bytes = stringBytes(str, what, &encoding);
   if (encoding == kEncodingRawBytes) return nullptr;
-  std::optional<std::u16string> text = decodeHostBytes(bytes, encoding);
-  if (!text) return nullptr;
-  return CFStringCreateWithCharacters(kCFAllocatorDefault,
-                                      reinterpret_cast<const UniChar *>(text->data()),
-                                      static_cast<CFIndex>(text->size()));
+  // The host reads its bytes as CFStringCreateWithBytes does without an external
+  // representation (decodeHostBytes), so the text is decoded straight into the new CF string.
+  return CFStringCreateWithBytes(kCFAllocatorDefault, reinterpret_cast<const UInt8 *>(bytes.data()),
+                                 static_cast<CFIndex>(bytes.size()), encoding, false);
 }
 
 }  // namespace
@@ -111,7 +111,7 @@ void impl_REALSetStringEncoding(REALstring str, uint32_t encoding) {
 REALstring impl_REALConvertString(REALstring str, uint32_t encoding) {
   if (!str) return nullptr;
   uint32_t from = 0;
-  std::string bytes = stringBytes(str, "REALConvertString", &from);
+  std::string_view bytes = stringBytes(str, "REALConvertString", &from);
   std::optional<std::string> converted = convertHostBytes(bytes, from, encoding);
   if (!converted) return nullptr;
   return buildString(converted->data(), converted->size(), encoding);
@@ -124,7 +124,7 @@ RBBoolean impl_REALGetStringData(REALstring str, uint32_t encoding, REALstringDa
   if (!record) return 0;
   std::memset(record, 0, sizeof *record);
   uint32_t from = 0;
-  std::string bytes = stringBytes(str, "REALGetStringData", &from);
+  std::string_view bytes = stringBytes(str, "REALGetStringData", &from);
   std::optional<std::string> converted =
       str ? convertHostBytes(bytes, from, encoding) : std::optional<std::string>(std::string());
   if (!converted) return 0;
@@ -212,7 +212,7 @@ String String::fromText(std::string_view utf8, uint32_t encoding) {
 std::optional<std::string> String::text(uint32_t encoding) const {
   if (!string_) return std::string();
   uint32_t from = 0;
-  std::string bytes = detail::stringBytes(string_, "text", &from);
+  std::string_view bytes = detail::stringBytes(string_, "text", &from);
   return detail::convertHostBytes(bytes, from, encoding);
 }
 
