@@ -55,6 +55,7 @@ inline size_t charLength(std::u16string_view s, size_t i) {
 using V16u8 = uint8_t __attribute__((vector_size(16)));
 using V16u16 = uint16_t __attribute__((vector_size(32)));
 using V8u16 = uint16_t __attribute__((vector_size(16)));
+using V2u64 = uint64_t __attribute__((vector_size(16)));
 
 // Bytes to units, each byte its own unit (Latin-1).
 inline void widenBytes(const uint8_t *p, size_t n, char16_t *d) {

@@ -70,6 +70,10 @@ bool decodeUTF16(Impl impl, const uint8_t *p, size_t n, bool ext, std::u16string
   Order order = utf16Order(impl, p, n, ext);
   p += order.skip;
   const size_t units = (n - order.skip) / 2;  // an odd last byte is dropped
+  if (order.big == kHostBig && reinterpret_cast<uintptr_t>(p) % alignof(char16_t) == 0) {
+    out.assign(reinterpret_cast<const char16_t *>(p), units);  // one pass, no zeroing first
+    return true;
+  }
   out.resize(units);
   char16_t *d = out.data();
   if (order.big == kHostBig) {
@@ -110,8 +114,11 @@ bool decodeUTF8(const uint8_t *p, size_t n, std::u16string &out) {
     n -= 3;
   }
   out.resize(n);  // never more UTF-16 units than UTF-8 bytes
+  // A leading run of ASCII is valid whatever follows and ends at a character boundary: it is
+  // widened here, 16 bytes at a time, and ICU validates and converts only the rest.
+  const size_t ascii = widenAsciiRun(p, n, out.data());
   constexpr size_t kPiece = size_t(1) << 30;
-  size_t done = 0, written = 0;
+  size_t done = ascii, written = ascii;
   while (done < n) {
     size_t piece = std::min(n - done, kPiece);
     if (done + piece < n) {
@@ -131,30 +138,105 @@ bool decodeUTF8(const uint8_t *p, size_t n, std::u16string &out) {
   return true;
 }
 
-EncodeResult encodeUTF8(std::u16string_view s, uint8_t lossByte, uint8_t *out, size_t cap) {
-  const size_t n = s.size();
-  const char16_t *src = s.data();
-  // Three bytes per unit is the most UTF-8 needs: a big enough buffer skips the room checks.
-  const bool bounded = out != nullptr && cap / 3 < n;
-  if (out != nullptr && !bounded && n <= 0x7FFFFFFF / 3) {
-    // ICU's converter is the fastest here; it refuses unpaired surrogates, which the loop below
-    // then handles. It is given exactly the room the bytes take, because with more it appends a
-    // NUL, and CFStringGetBytes never writes one.
-    size_t exact = 0;
-    for (size_t k = 0; k < n; ++k) {
-      const char16_t c = src[k];
-      exact += c < 0x80 ? 1 : c < 0x800 ? 2 : isLead(c) || isTrail(c) ? 2 : 3;
-    }
-    UErrorCode err = U_ZERO_ERROR;
-    int32_t len = 0;
-    u_strToUTF8(reinterpret_cast<char *>(out), static_cast<int32_t>(exact), &len, src,
-                static_cast<int32_t>(n), &err);
-    if (U_SUCCESS(err)) return {n, static_cast<size_t>(len), EncodeStop::Complete};
+// The character at src[i] (not ASCII) as UTF-8 into bytes; answers its byte count and sets *len
+// to the units it takes, or answers 0 for an unpaired surrogate, which has no UTF-8 form.
+inline size_t utf8Of(const char16_t *src, size_t i, size_t n, uint8_t *bytes, size_t *len) {
+  const char16_t c = src[i];
+  *len = 1;
+  if (c < 0x800) {
+    bytes[0] = static_cast<uint8_t>(0xC0 | c >> 6);
+    bytes[1] = static_cast<uint8_t>(0x80 | (c & 0x3F));
+    return 2;
   }
-  size_t i = 0, o = 0;
+  if ((c & 0xF800) != 0xD800) {
+    bytes[0] = static_cast<uint8_t>(0xE0 | c >> 12);
+    bytes[1] = static_cast<uint8_t>(0x80 | (c >> 6 & 0x3F));
+    bytes[2] = static_cast<uint8_t>(0x80 | (c & 0x3F));
+    return 3;
+  }
+  if (isLead(c) && i + 1 < n && isTrail(src[i + 1])) {
+    const uint32_t v = 0x10000 + ((uint32_t(c) - 0xD800) << 10) + (uint32_t(src[i + 1]) - 0xDC00);
+    bytes[0] = static_cast<uint8_t>(0xF0 | v >> 18);
+    bytes[1] = static_cast<uint8_t>(0x80 | (v >> 12 & 0x3F));
+    bytes[2] = static_cast<uint8_t>(0x80 | (v >> 6 & 0x3F));
+    bytes[3] = static_cast<uint8_t>(0x80 | (v & 0x3F));
+    *len = 2;
+    return 4;
+  }
+  return 0;
+}
+
+// The whole of s into out, which has room for three bytes per unit (the most UTF-8 needs), so
+// nothing is checked per character. Sixteen ASCII units at a time while they last; the rest of
+// an ASCII run, and every other character, one by one.
+EncodeResult encodeUTF8Unbounded(const char16_t *src, size_t n, uint8_t lossByte, uint8_t *out) {
+  constexpr uint16_t kHigh = 0xFF80;
+  size_t i = 0;
+  uint8_t *d = out;
   while (i < n) {
     char16_t c = src[i];
     if (c < 0x80) {
+      // A block is only tried where its second and last units are ASCII too: in text that mixes
+      // scripts, single spaces and punctuation between words would fail it every time.
+      if (n - i >= 16 && (src[i + 1] | src[i + 15]) < 0x80) {
+        V8u16 lo, hi;
+        std::memcpy(&lo, src + i, 16);
+        std::memcpy(&hi, src + i + 8, 16);
+        const V2u64 high = reinterpret_cast<V2u64>((lo | hi) & kHigh);
+        if ((high[0] | high[1]) == 0) {
+          V16u16 w;
+          std::memcpy(&w, src + i, 32);
+          V16u8 b = __builtin_convertvector(w, V16u8);
+          std::memcpy(d, &b, 16);
+          i += 16;
+          d += 16;
+          continue;
+        }
+      }
+      do {
+        *d++ = static_cast<uint8_t>(c);
+        ++i;
+      } while (i < n && (c = src[i]) < 0x80);
+      continue;
+    }
+    if (c < 0x800) {
+      d[0] = static_cast<uint8_t>(0xC0 | c >> 6);
+      d[1] = static_cast<uint8_t>(0x80 | (c & 0x3F));
+      d += 2;
+      ++i;
+    } else if ((c & 0xF800) != 0xD800) {
+      d[0] = static_cast<uint8_t>(0xE0 | c >> 12);
+      d[1] = static_cast<uint8_t>(0x80 | (c >> 6 & 0x3F));
+      d[2] = static_cast<uint8_t>(0x80 | (c & 0x3F));
+      d += 3;
+      ++i;
+    } else if (isLead(c) && i + 1 < n && isTrail(src[i + 1])) {
+      const uint32_t v = 0x10000 + ((uint32_t(c) - 0xD800) << 10) + (uint32_t(src[i + 1]) - 0xDC00);
+      d[0] = static_cast<uint8_t>(0xF0 | v >> 18);
+      d[1] = static_cast<uint8_t>(0x80 | (v >> 12 & 0x3F));
+      d[2] = static_cast<uint8_t>(0x80 | (v >> 6 & 0x3F));
+      d[3] = static_cast<uint8_t>(0x80 | (v & 0x3F));
+      d += 4;
+      i += 2;
+    } else {  // an unpaired surrogate has no UTF-8 form
+      if (lossByte == 0) return {i, static_cast<size_t>(d - out), EncodeStop::Unconvertible};
+      *d++ = lossByte;
+      ++i;
+    }
+  }
+  return {i, static_cast<size_t>(d - out), EncodeStop::Complete};
+}
+
+// With no buffer (counting) or a buffer that may run out, each character is checked against the
+// room left; runs of ASCII still go in bulk.
+EncodeResult encodeUTF8(std::u16string_view s, uint8_t lossByte, uint8_t *out, size_t cap) {
+  const size_t n = s.size();
+  const char16_t *src = s.data();
+  const bool bounded = out != nullptr && cap / 3 < n;
+  if (out != nullptr && !bounded) return encodeUTF8Unbounded(src, n, lossByte, out);
+  size_t i = 0, o = 0;
+  while (i < n) {
+    if (src[i] < 0x80) {
       const size_t room = bounded ? std::min(n - i, cap - o) : n - i;
       const size_t run = narrowRun(src + i, room, out ? out + o : nullptr, 0xFF80);
       if (run == 0) return {i, o, EncodeStop::BufferFull};
@@ -163,25 +245,9 @@ EncodeResult encodeUTF8(std::u16string_view s, uint8_t lossByte, uint8_t *out, s
       continue;
     }
     uint8_t bytes[4];
-    size_t need, len = 1;
-    if (c < 0x800) {
-      bytes[0] = static_cast<uint8_t>(0xC0 | c >> 6);
-      bytes[1] = static_cast<uint8_t>(0x80 | (c & 0x3F));
-      need = 2;
-    } else if ((c & 0xF800) != 0xD800) {
-      bytes[0] = static_cast<uint8_t>(0xE0 | c >> 12);
-      bytes[1] = static_cast<uint8_t>(0x80 | (c >> 6 & 0x3F));
-      bytes[2] = static_cast<uint8_t>(0x80 | (c & 0x3F));
-      need = 3;
-    } else if (charLength(s, i) == 2) {
-      uint32_t v = 0x10000 + ((uint32_t(c) - 0xD800) << 10) + (uint32_t(src[i + 1]) - 0xDC00);
-      bytes[0] = static_cast<uint8_t>(0xF0 | v >> 18);
-      bytes[1] = static_cast<uint8_t>(0x80 | (v >> 12 & 0x3F));
-      bytes[2] = static_cast<uint8_t>(0x80 | (v >> 6 & 0x3F));
-      bytes[3] = static_cast<uint8_t>(0x80 | (v & 0x3F));
-      need = 4;
-      len = 2;
-    } else {  // an unpaired surrogate has no UTF-8 form
+    size_t len = 1;
+    size_t need = utf8Of(src, i, n, bytes, &len);
+    if (need == 0) {  // an unpaired surrogate
       if (lossByte == 0) return {i, o, EncodeStop::Unconvertible};
       bytes[0] = lossByte;
       need = 1;
