@@ -160,6 +160,7 @@ void installBuiltinClasses(State &s) {
   }
   installMemoryBlockClass(s);
   installDateClasses(s);
+  installFolderItemClass(s);
 }
 
 HostClass *findClass(State &s, std::string_view name) {

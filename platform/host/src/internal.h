@@ -261,6 +261,9 @@ void installMemoryBlockClass(State &s);  // the host class "MemoryBlock"
 // dates.cpp
 void installDateClasses(State &s);  // "Date", "DateTime" and "TimeZone"
 
+// folder_items.cpp
+void installFolderItemClass(State &s);  // "FolderItem" and "UnsupportedFormatException"
+
 // Entry points: one function per RB_ENTRY_POINTS row, named impl_<operation>.
 #define XHOST_DECLARE_ENTRY(op, entry, result, params) result impl_##op params;
 RB_ENTRY_POINTS(XHOST_DECLARE_ENTRY)
