@@ -31,8 +31,45 @@ const std::vector<HostClassRow> &hostClassRows() {
       {"InvalidArgumentException", "RuntimeException", {}, {"Message", "ErrorNumber"}},
       // Its members are the script's own (memory_block.cpp) over the host's block.
       {"MemoryBlock", nullptr, {}, {}},
+      {"UnsupportedFormatException", "RuntimeException", {}, {"Message", "ErrorNumber"}},
+      {"FolderItem",
+       nullptr,
+       {{"NativePath", "String"},
+        {"URLPath", "String"},
+        {"Name", "String"},
+        {"Exists", "Boolean"},
+        {"IsFolder", "Boolean"},
+        {"Parent", "FolderItem"}},
+       {}},
   };
   return rows;
+}
+
+// Methods of host classes that the host finds by declaration (REALLoadObjectMethod), called
+// as a plugin's are: New runs the constructor among them.
+const std::vector<std::pair<const char *, std::vector<const char *>>> &hostMethodRows() {
+  static const std::vector<std::pair<const char *, std::vector<const char *>>> rows = {
+      {"FolderItem",
+       {"Constructor(path As String, pathMode As Integer = 0)",
+        "Child(name As String) As FolderItem", "TrueItem(Index As Integer) As FolderItem"}},
+  };
+  return rows;
+}
+
+// The functions behind those declarations, asked of one instance that is let go at once.
+void readHostMethods(ClassEntry &c, const std::vector<const char *> &declarations) {
+  auto newInstance =
+      reinterpret_cast<REALobject (*)(const char *)>(xhost::Host::resolve("PluginNewInstance"));
+  auto loadMethod = reinterpret_cast<void *(*)(REALobject, const char *)>(
+      xhost::Host::resolve("REALLoadObjectMethod"));
+  auto unlock = reinterpret_cast<void (*)(REALobject)>(xhost::Host::resolve("REALUnlockObject"));
+  if (!newInstance || !loadMethod || !unlock) return;
+  REALobject sample = newInstance(c.name.c_str());
+  if (!sample) return;
+  for (const char *declaration : declarations)
+    if (void *function = loadMethod(sample, declaration))
+      c.methods.push_back(readMember(declaration, function, c.name));
+  unlock(sample);
 }
 
 template <class Record>
@@ -150,6 +187,8 @@ void Catalog::load(const std::vector<xhost::LoadedPlugin> &plugins) {
       c->properties.push_back(
           {PropertyScope::Instance, name, typeFromName(type, false), true, true, row.name});
     c->constructorProperties = row.constructorProperties;
+    for (const auto &[name, declarations] : hostMethodRows())
+      if (equalsNoCase(name, row.name)) readHostMethods(*c, declarations);
     classes_[lowerCase(row.name)] = std::move(c);
   }
   for (const xhost::LoadedPlugin &plugin : plugins) {
