@@ -407,7 +407,22 @@ using REALPluginMainFn = void (*)(REALresolver resolver);
   X(REALGetArrayValueObject, "PluginObjectArrayGetProc", void *, (REALarray))                      \
   X(REALSetArrayValueInteger, "PluginIntegerArraySetProc", void *, (REALarray))                    \
   X(REALInsertArrayValueString, "PluginStringArrayInsertProc", void *, (REALarray))                \
-  X(REALInsertArrayValueObject, "PluginObjectArrayInsertProc", void *, (REALarray))
+  X(REALInsertArrayValueObject, "PluginObjectArrayInsertProc", void *, (REALarray))                \
+  X(REALNewVariantString, "StringToVariant", REALobject, (REALstring))                             \
+  X(REALNewVariantInteger, "IntegerToVariant", REALobject, (RBInteger))                            \
+  X(REALNewVariantDouble, "DoubleToVariant", REALobject, (double))                                 \
+  X(REALNewVariantSingle, "SingleToVariant", REALobject, (float))                                  \
+  X(REALNewVariantBoolean, "BooleanToVariant", REALobject, (RBBoolean))                            \
+  X(REALNewVariantUInt32, "UInt32ToVariant", REALobject, (uint32_t))                               \
+  X(REALNewVariantUInt64, "UInt64ToVariant", REALobject, (uint64_t))                               \
+  X(REALGetVariantString, "VariantToString", REALstring, (REALobject))                             \
+  X(REALGetVariantDouble, "VariantToDouble", double, (REALobject))                                 \
+  X(REALGetVariantSingle, "VariantToSingle", float, (REALobject))                                  \
+  X(REALGetVariantBoolean, "VariantToBoolean", RBBoolean, (REALobject))                            \
+  X(REALGetVariantInt32, "VariantToInt32", int32_t, (REALobject))                                  \
+  X(REALGetVariantInt64, "VariantToInt64", int64_t, (REALobject))                                  \
+  X(REALGetVariantUInt32, "VariantToUInt32", uint32_t, (REALobject))                               \
+  X(REALGetVariantUInt64, "VariantToUInt64", uint64_t, (REALobject))
 
 // The host's global method "LenB( s as string ) as integer", as REALLoadFrameworkMethod (null
 // module name) answers it: the byte length of a string.

@@ -159,6 +159,8 @@ void installBuiltinClasses(State &s) {
     addClass(s, std::move(cls));
   }
   installMemoryBlockClass(s);
+  installVariantClasses(s);
+  installDictionaryClass(s);
   installDateClasses(s);
   installFolderItemClass(s);
 }

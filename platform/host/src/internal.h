@@ -258,6 +258,13 @@ bool isArray(REALobject o);  // o must be a live object
 // memory_blocks.cpp
 void installMemoryBlockClass(State &s);  // the host class "MemoryBlock"
 
+// variants.cpp
+void installVariantClasses(State &s);  // "Variant" and its boxes ("_VariantString", ...)
+int64_t variantTypeCode(REALobject o);  // 0 for nil, 9 for an object that is no box
+
+// dictionaries.cpp
+void installDictionaryClass(State &s);  // "Dictionary" and "KeyNotFoundException"
+
 // dates.cpp
 void installDateClasses(State &s);  // "Date", "DateTime" and "TimeZone"
 

@@ -1,0 +1,208 @@
+// The host's Variants: the makers and readers by entry name, the type codes and classes of the
+// boxes, the conversions between kinds, the properties a thinner host falls back to, and the
+// string a String box holds.
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+
+#include "host_fixture.h"
+#include "xhost/calls.h"
+#include "xhost/variant.h"
+
+namespace hosttest {
+namespace {
+
+using VariantTest = HostTest;
+
+// What every reader answers for one box.
+struct Reading {
+  std::string className;
+  int64_t type;
+  std::string text;
+  double dbl;
+  int32_t i32;
+  int64_t i64;
+  uint32_t u32;
+  uint64_t u64;
+  bool boolean;
+};
+
+std::string describe(const Reading &r) {
+  char buf[320];
+  std::snprintf(buf, sizeof buf,
+                "class %s type %lld text \"%s\" double %.17g int32 %d int64 %lld uint32 %u "
+                "uint64 %llu boolean %d",
+                r.className.c_str(), static_cast<long long>(r.type), r.text.c_str(), r.dbl, r.i32,
+                static_cast<long long>(r.i64), r.u32, static_cast<unsigned long long>(r.u64),
+                r.boolean ? 1 : 0);
+  return buf;
+}
+
+Reading readAll(const Entries &api, const xhost::Object &box) {
+  Reading r;
+  r.className = box.className();
+  r.type = xhost::variantType(box);
+  r.text = xhost::String::adopt(api.REALGetVariantString(box.get())).text().value_or("?");
+  r.dbl = api.REALGetVariantDouble(box.get());
+  r.i32 = api.REALGetVariantInt32(box.get());
+  r.i64 = api.REALGetVariantInt64(box.get());
+  r.u32 = api.REALGetVariantUInt32(box.get());
+  r.u64 = api.REALGetVariantUInt64(box.get());
+  r.boolean = api.REALGetVariantBoolean(box.get()) != 0;
+  return r;
+}
+
+TEST_F(VariantTest, EveryMakerBoxesItsKindAndEveryReaderConvertsIt) {
+  constexpr uint32_t kU32Max = std::numeric_limits<uint32_t>::max();
+  constexpr uint64_t kU64Max = std::numeric_limits<uint64_t>::max();
+  struct Case {
+    const char *what;
+    xhost::Object box;
+    Reading expected;
+  };
+  Case cases[] = {
+      {"Integer -5",
+       xhost::Object::adopt(api.REALNewVariantInteger(-5)),
+       {"_VariantInt64", 3, "-5", -5, -5, -5, 0xFFFFFFFBu, 0xFFFFFFFFFFFFFFFBull, true}},
+      {"Integer 2^32 + 7",
+       xhost::Object::adopt(api.REALNewVariantInteger(4294967303LL)),
+       {"_VariantInt64", 3, "4294967303", 4294967303.0, 7, 4294967303LL, 7, 4294967303ull, true}},
+      {"UInt32 max",
+       xhost::Object::adopt(api.REALNewVariantUInt32(kU32Max)),
+       {"_VariantUInt32", 2, "4294967295", 4294967295.0, -1, 4294967295LL, kU32Max, kU32Max, true}},
+      {"UInt64 max",
+       xhost::Object::adopt(api.REALNewVariantUInt64(kU64Max)),
+       {"_VariantUInt64", 3, "18446744073709551615", 18446744073709551615.0, -1, -1, kU32Max,
+        kU64Max, true}},
+      {"Double -2.75",
+       xhost::Object::adopt(api.REALNewVariantDouble(-2.75)),
+       {"_VariantDouble", 5, "-2.75", -2.75, -2, -2, 0xFFFFFFFEu, 0xFFFFFFFFFFFFFFFEull, true}},
+      {"Double 0.1",
+       xhost::Object::adopt(api.REALNewVariantDouble(0.1)),
+       {"_VariantDouble", 5, "0.1", 0.1, 0, 0, 0, 0, true}},
+      {"Double 1e300",
+       xhost::Object::adopt(api.REALNewVariantDouble(1e300)),
+       {"_VariantDouble", 5, "1e+300", 1e300, -1, INT64_MAX, kU32Max, kU64Max, true}},
+      {"Single 0.1",
+       xhost::Object::adopt(api.REALNewVariantSingle(0.1f)),
+       {"_VariantSingle", 4, "0.1", static_cast<double>(0.1f), 0, 0, 0, 0, true}},
+      {"Boolean true",
+       xhost::Object::adopt(api.REALNewVariantBoolean(2)),
+       {"_VariantBoolean", 11, "True", 1, 1, 1, 1, 1, true}},
+      {"Boolean false",
+       xhost::Object::adopt(api.REALNewVariantBoolean(0)),
+       {"_VariantBoolean", 11, "False", 0, 0, 0, 0, 0, false}},
+      {"String \"12.5abc\"",
+       xhost::newVariant(xhost::String("12.5abc")),
+       {"_VariantString", 8, "12.5abc", 12.5, 12, 12, 12, 12, false}},
+      {"String \"tRUE\"",
+       xhost::newVariant(xhost::String("tRUE")),
+       {"_VariantString", 8, "tRUE", 0, 0, 0, 0, 0, true}},
+      {"String nil",
+       xhost::newVariant(xhost::String()),
+       {"_VariantString", 8, "", 0, 0, 0, 0, 0, false}},
+      {"nil", xhost::Object(), {"", 0, "", 0, 0, 0, 0, 0, false}},
+      {"an object that is no box",
+       host().newObject("RuntimeException"),
+       {"RuntimeException", 9, "", 0, 0, 0, 0, 0, false}},
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(describe(readAll(api, c.box)), describe(c.expected)) << c.what;
+  }
+}
+
+TEST_F(VariantTest, NotANumberReadsAsZeroIntegersAndItsOwnText) {
+  xhost::Object box =
+      xhost::Object::adopt(api.REALNewVariantDouble(std::numeric_limits<double>::quiet_NaN()));
+  EXPECT_EQ(api.REALGetVariantInt64(box.get()), 0);
+  EXPECT_EQ(api.REALGetVariantUInt64(box.get()), 0u);
+  EXPECT_TRUE(std::isnan(api.REALGetVariantDouble(box.get())));
+  EXPECT_EQ(xhost::variantText(box), "nan");
+}
+
+TEST_F(VariantTest, AStringBoxHoldsItsOwnReferenceUntilItDies) {
+  xhost::String text("héllo", xhost::kEncodingUTF8);
+  EXPECT_EQ(text.refCount(), 1);
+  xhost::Object box = xhost::Object::adopt(api.REALNewVariantString(text.get()));
+  EXPECT_EQ(text.refCount(), 2) << "the box locks the string it holds";
+  REALstring read = api.REALGetVariantString(box.get());
+  EXPECT_EQ(read, text.get()) << "a String box answers its own string, not a copy";
+  EXPECT_EQ(text.refCount(), 3) << "VariantToString hands the caller a reference";
+  api.REALUnlockString(read);
+  EXPECT_TRUE(host().balance().clean())
+      << "the held box's string counts as held: " << host().balance().text();
+  int64_t live = host().liveStrings();
+  box.reset();
+  EXPECT_EQ(text.refCount(), 1) << "the dead box released its string";
+  EXPECT_EQ(host().liveStrings(), live);
+}
+
+TEST_F(VariantTest, ABoxOfANumberMakesAFreshStringForEachRead) {
+  xhost::Object box = xhost::Object::adopt(api.REALNewVariantInteger(42));
+  int64_t before = host().liveStrings();
+  xhost::String a = xhost::String::adopt(api.REALGetVariantString(box.get()));
+  xhost::String b = xhost::String::adopt(api.REALGetVariantString(box.get()));
+  EXPECT_NE(a.get(), b.get());
+  EXPECT_EQ(a.text(), "42");
+  EXPECT_EQ(host().liveStrings(), before + 2);
+}
+
+TEST_F(VariantTest, ThePropertiesAnswerAsTheReadersDo) {
+  xhost::Object box = xhost::Object::adopt(api.REALNewVariantUInt32(4000000000u));
+  RBInteger type = -1;
+  ASSERT_TRUE(api.REALGetPropValueInteger(box.get(), "type", &type));
+  EXPECT_EQ(type, 2);
+  REALstring text = nullptr;
+  ASSERT_TRUE(api.REALGetPropValueString(box.get(), "StringValue", &text));
+  EXPECT_EQ(xhost::String::adopt(text).text(), "4000000000");
+  EXPECT_EQ(box.property<uint32_t>("UInt32Value"), 4000000000u);
+  EXPECT_EQ(box.property<int32_t>("Int32Value"), -294967296);
+  EXPECT_EQ(box.property<int64_t>("LongValue"), 4000000000LL);
+  EXPECT_EQ(box.property<double>("DoubleValue"), 4e9);
+  EXPECT_EQ(box.property<RBBoolean>("BooleanValue"), 1);
+  EXPECT_FALSE(api.REALSetPropValueInteger(box.get(), "Type", 8)) << "Type cannot be written";
+  EXPECT_EQ(xhost::variantType(box), 2);
+}
+
+TEST_F(VariantTest, TheUnsignedBoxesAreTheirOwnClassesUnderVariant) {
+  REALclassRef u32 = api.REALGetClassRef("_VariantUInt32");
+  REALclassRef u64 = api.REALGetClassRef("_VariantUInt64");
+  REALclassRef variant = api.REALGetClassRef("Variant");
+  ASSERT_NE(u32, nullptr);
+  ASSERT_NE(u64, nullptr);
+  ASSERT_NE(variant, nullptr);
+  xhost::Object unsignedBox = xhost::newVariantUInt32(1);
+  xhost::Object signedBox = xhost::newVariantInteger(1);
+  EXPECT_TRUE(api.REALObjectIsA(unsignedBox.get(), u32));
+  EXPECT_FALSE(api.REALObjectIsA(unsignedBox.get(), u64));
+  EXPECT_FALSE(api.REALObjectIsA(signedBox.get(), u32));
+  EXPECT_TRUE(api.REALObjectIsA(signedBox.get(), variant));
+  EXPECT_EQ(xhost::variantType(xhost::newVariantUInt64(1)), xhost::variantType(signedBox))
+      << "an unsigned box answers the code of its signed width";
+}
+
+TEST_F(VariantTest, NewInstanceOfABoxClassHoldsTheKindsZero) {
+  xhost::Object text = xhost::Object::adopt(api.REALnewInstance("_VariantString"));
+  xhost::Object number = xhost::Object::adopt(api.REALnewInstance("_variantdouble"));
+  ASSERT_TRUE(text && number);
+  EXPECT_EQ(xhost::variantType(text), xhost::kVariantTypeString);
+  EXPECT_EQ(api.REALGetVariantString(text.get()), nullptr) << "the empty string is nil";
+  EXPECT_EQ(xhost::variantType(number), xhost::kVariantTypeDouble);
+  EXPECT_EQ(api.REALGetVariantDouble(number.get()), 0.0);
+}
+
+TEST_F(VariantTest, ALeakedBoxShowsInTheBalanceAndADeadOneStopsTheRun) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  xhost::Object box = xhost::newVariantInteger(7);
+  REALobject raw = box.get();
+  api.REALLockObject(raw);
+  box.reset();
+  EXPECT_EQ(host().balance().text(), "1 _VariantInt64");
+  api.REALUnlockObject(raw);
+  EXPECT_TRUE(host().balance().clean());
+  EXPECT_DEATH(api.REALGetVariantInt64(raw), "VariantToInt64 of a dead _VariantInt64");
+}
+
+}  // namespace
+}  // namespace hosttest
