@@ -165,6 +165,21 @@ TEST_F(VariantTest, ThePropertiesAnswerAsTheReadersDo) {
   EXPECT_EQ(xhost::variantType(box), 2);
 }
 
+TEST_F(VariantTest, TheGlobalVarTypeAnswersTheTypeCodeOfAnyValue) {
+  using VarType = RBInteger (*)(REALobject);
+  auto varType = reinterpret_cast<VarType>(
+      api.REALLoadFrameworkMethod(nullptr, "vartype(v as variant) as integer"));
+  ASSERT_NE(varType, nullptr) << "found by declaration, without regard to case or names";
+  EXPECT_EQ(varType(xhost::newVariant(xhost::String("x")).get()), xhost::kVariantTypeString);
+  EXPECT_EQ(varType(xhost::newVariantUInt32(1).get()), xhost::kVariantTypeInt32);
+  EXPECT_EQ(varType(host().newObject("RuntimeException").get()), xhost::kVariantTypeObject);
+  EXPECT_EQ(varType(nullptr), xhost::kVariantTypeNil);
+  EXPECT_EQ(api.REALLoadFrameworkMethod(nullptr, "VarType(value As Variant) As String"), nullptr)
+      << "a declaration with another result is another method";
+  EXPECT_EQ(api.REALLoadFrameworkMethod("Strings", "VarType(value As Variant) As Integer"),
+            nullptr);
+}
+
 TEST_F(VariantTest, TheUnsignedBoxesAreTheirOwnClassesUnderVariant) {
   REALclassRef u32 = api.REALGetClassRef("_VariantUInt32");
   REALclassRef u64 = api.REALGetClassRef("_VariantUInt64");

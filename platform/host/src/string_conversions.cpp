@@ -31,6 +31,7 @@ std::unordered_map<const void *, std::unique_ptr<HeldData>> &heldRecords() {
 }
 
 constexpr const char *kLenBDeclaration = "LenB( s as string ) as integer";
+constexpr const char *kVarTypeDeclaration = "VarType(value As Variant) As Integer";
 
 // The bytes of a live string, looked up under the lock; nil is the empty string. A live
 // string's bytes never change and the caller's reference keeps them, so they are read in place.
@@ -167,7 +168,7 @@ const char *impl_REALGetStringContents(REALstring str) {
 }
 
 // The host's framework methods by declaration. Only the global module (a null module name) has
-// any here, and of it only LenB.
+// any here: LenB, and VarType (variants.cpp).
 void *impl_REALLoadFrameworkMethod(const char *moduleName, const char *declaration) {
   if (moduleName || !declaration) return nullptr;
   Declaration asked = parseDeclaration(declaration);
@@ -175,6 +176,9 @@ void *impl_REALLoadFrameworkMethod(const char *moduleName, const char *declarati
   static const Declaration lenB = parseDeclaration(kLenBDeclaration);
   if (sameMember(asked, lenB) && equalsNoCase(asked.resultType, lenB.resultType))
     return reinterpret_cast<void *>(&hostLenB);
+  static const Declaration varType = parseDeclaration(kVarTypeDeclaration);
+  if (sameMember(asked, varType) && equalsNoCase(asked.resultType, varType.resultType))
+    return reinterpret_cast<void *>(&variantTypeCode);
   return nullptr;
 }
 
