@@ -24,33 +24,12 @@
 #include <vector>
 
 #include "bridge/strings.h"
+#include "cf_switch.h"
 #include "plugin/host_api.h"
 #include "plugin/startup.h"
 #include "xhost/host.h"
 
 namespace {
-
-// The host's CF strings can be switched off per benchmark: the plugin then reads the bytes.
-bool gHostSuppliesCF = true;
-REALresolver gHostResolver = nullptr;
-using CFStringEntry = const void *(*)(REALstring, uint32_t);
-CFStringEntry gHostCFString = nullptr;
-
-const void *SwitchableCFString(REALstring s, uint32_t x) {
-  return gHostSuppliesCF ? gHostCFString(s, x) : nullptr;
-}
-
-void *BenchResolve(const char *entryName) {
-  if (std::strcmp(entryName, "REALGetStringCFString") == 0)
-    return reinterpret_cast<void *>(&SwitchableCFString);
-  return gHostResolver(entryName);
-}
-
-void BenchMain(REALresolver resolver) {
-  gHostResolver = resolver;
-  gHostCFString = reinterpret_cast<CFStringEntry>(resolver("REALGetStringCFString"));
-  REALPluginMain(&BenchResolve);
-}
 
 void StartHostOnce() {
   static bool started = false;
@@ -59,7 +38,7 @@ void StartHostOnce() {
   xhost::Config config;
   config.hostVersion = 2019.0;
   config.recordDeathStacks = false;
-  xhost::Host::start(config).loadStatic("quill_core", &BenchMain);
+  xhost::Host::start(config).loadStatic("quill_core", &cf_switch::PluginMain);
 }
 
 struct Encoding {
@@ -158,7 +137,7 @@ void ToCF(benchmark::State &state, const Encoding &e, std::u16string text, bool 
   StartHostOnce();
   const std::string bytes = Encode(text, e);
   xhost::String s(bytes, e.code);
-  gHostSuppliesCF = hostCF;
+  cf_switch::hostSuppliesCF = hostCF;
   const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
     CFStringRef cf = RBString2CFString(s.get());

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "bridge/strings.h"
+#include "cf_switch.h"
 #include "cocoa/testing.h"
 #include "plugin/diagnostics.h"
 #include "plugin/host_api.h"
@@ -29,25 +30,6 @@
 #include "xhost/host.h"
 
 namespace {
-
-bool gHostSuppliesCF = true;
-REALresolver gHostResolver = nullptr;
-using CFStringEntry = const void *(*)(REALstring, uint32_t);
-CFStringEntry gHostCFString = nullptr;
-
-const void *SwitchableCFString(REALstring s, uint32_t x) {
-  return gHostSuppliesCF ? gHostCFString(s, x) : nullptr;
-}
-void *FuzzResolve(const char *entryName) {
-  if (std::strcmp(entryName, "REALGetStringCFString") == 0)
-    return reinterpret_cast<void *>(&SwitchableCFString);
-  return gHostResolver(entryName);
-}
-void FuzzMain(REALresolver resolver) {
-  gHostResolver = resolver;
-  gHostCFString = reinterpret_cast<CFStringEntry>(resolver("REALGetStringCFString"));
-  REALPluginMain(&FuzzResolve);
-}
 
 cocoa::testing::Baseline gCocoaBaseline;
 
@@ -244,7 +226,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   cocoa::testing::capture_log(true);
   xhost::Config config;
   config.recordDeathStacks = false;
-  xhost::Host::start(config).loadStatic("quill_core", &FuzzMain);
+  xhost::Host::start(config).loadStatic("quill_core", &cf_switch::PluginMain);
   gCocoaBaseline = cocoa::testing::live_baseline();
   return 0;
 }
@@ -265,7 +247,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     code = kCodes[pick % kNamed];
   }
   rbversion_rbversion = (control & 1) ? 2019.0 : 2011.0;
-  gHostSuppliesCF = (control & 2) != 0;
+  cf_switch::hostSuppliesCF = (control & 2) != 0;
   DebuggingEnabled = (control & 4) != 0;
   const std::string bytes(reinterpret_cast<const char *>(data + at), size - at);
 
