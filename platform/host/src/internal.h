@@ -259,7 +259,7 @@ bool isArray(REALobject o);  // o must be a live object
 void installMemoryBlockClass(State &s);  // the host class "MemoryBlock"
 
 // variants.cpp
-void installVariantClasses(State &s);  // "Variant" and its boxes ("_VariantString", ...)
+void installVariantClasses(State &s);   // "Variant" and its boxes ("_VariantString", ...)
 int64_t variantTypeCode(REALobject o);  // 0 for nil, 9 for an object that is no box
 
 // dictionaries.cpp
