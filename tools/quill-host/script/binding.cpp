@@ -116,6 +116,11 @@ CValue Interpreter::toC(const Value &v, const Type &t, Pos pos) {
       c.ptr = reinterpret_cast<void *>(static_cast<uintptr_t>(v.i));
       break;
     case Base::Variant:
+      if (v.kind == Kind::Object) {
+        c.obj = v.objectPtr();
+        break;
+      }
+      [[fallthrough]];
     case Base::TextEncoding:
       if (v.isNil()) break;
       if (v.kind == Kind::Object && Catalog::isA(v.objectPtr(), t.name())) {

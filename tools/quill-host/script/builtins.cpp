@@ -6,6 +6,7 @@
 
 #include "script/encodings.h"
 #include "script/interp.h"
+#include "xhost/variant.h"
 
 namespace qh::script {
 namespace {
@@ -121,9 +122,18 @@ bool Interpreter::builtin(const std::string &name, std::vector<Arg> &args, Pos p
     out = Value::integer(out.i + 1);
     return true;
   }
+  if (name == "vartype") {
+    // The host's own answer, for the value as a Variant parameter receives it.
+    need(args, 1, 1, "VarType", pos);
+    Value v = toVariant(args[0].value, pos);
+    if (v.kind != Kind::Object && !v.isNil())
+      throw SyntaxError(pos, "VarType cannot tell the type of a " + kindName(v));
+    out = Value::integer(v.isNil() ? 0 : xhost::variantType(v.obj->handle));
+    return true;
+  }
   if (name == "str" || name == "cstr") {
     need(args, 1, 1, "Str", pos);
-    const Value &v = args[0].value;
+    const Value v = unboxed(args[0].value);
     if (v.kind == Kind::String) {
       out = v;
     } else if (v.kind == Kind::Object || v.kind == Kind::Nil || v.kind == Kind::Array ||

@@ -56,11 +56,12 @@ Value Interpreter::convert(const Value &v, const Type &t, Pos pos, const std::st
   // host code's assignment does.
   if (v.kind == Kind::Object && t.base != Base::Object && t.base != Base::Variant) {
     Value converted;
+    if (variantAs(v, t, converted)) return convert(converted, t, pos, what);
     if (operatorConvert(v, t, pos, converted)) return converted;
   }
   switch (t.base) {
     case Base::Variant:
-      return v;
+      return toVariant(v, pos);
     case Base::Double:
     case Base::Single: {
       if (!v.isNumber()) return fail();

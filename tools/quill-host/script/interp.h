@@ -175,6 +175,12 @@ class Interpreter {
   bool memoryBlockMember(const Value &block, const std::string &name, std::vector<Arg> &args,
                          const Value *value, Pos pos, Value &out);
 
+  // The host's Variants (variant.cpp).
+  bool isVariantBox(const Value &v) const;
+  Value toVariant(const Value &v, Pos pos);  // a plain value boxed; others as they are
+  Value unboxed(const Value &v);             // the value a box holds; others as they are
+  bool variantAs(const Value &v, const Type &t, Value &out);  // a box read as t
+
   // Script classes (events.cpp).
   void defineClasses();
   void eventCall(const ClassEntry *cls, const Routine *handler, const Member *event,

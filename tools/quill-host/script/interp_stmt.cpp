@@ -95,7 +95,7 @@ Flow Interpreter::exec(const Stmt &s) {
     case StmtKind::Print: {
       std::string line;
       if (!s.args.empty()) {
-        Value v = eval(*s.args[0]);
+        Value v = unboxed(eval(*s.args[0]));
         Value text;
         if (v.kind == Kind::Object && operatorConvert(v, Type::of(Base::String), s.pos, text))
           v = text;

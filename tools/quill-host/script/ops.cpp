@@ -37,6 +37,7 @@ int compareNoCase(const std::string &a, const std::string &b) {
 }  // namespace
 
 Value Interpreter::binary(const std::string &op, const Value &l, const Value &r, Pos pos) {
+  if (isVariantBox(l) || isVariantBox(r)) return binary(op, unboxed(l), unboxed(r), pos);
   bool ints = l.kind == Kind::Integer && r.kind == Kind::Integer;
   bool nums = l.isNumber() && r.isNumber();
   if (op == "+") {
@@ -98,6 +99,7 @@ Value Interpreter::binary(const std::string &op, const Value &l, const Value &r,
 }
 
 Value Interpreter::unary(const std::string &op, const Value &v, Pos pos) {
+  if (isVariantBox(v)) return unary(op, unboxed(v), pos);
   if (op == "-") {
     if (v.kind == Kind::Integer) return Value::integer(wrapSub(0, v.i));
     if (v.kind == Kind::Double) return Value::number(-v.d);

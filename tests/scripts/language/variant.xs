@@ -1,0 +1,45 @@
+' Variants: plain values become the host's boxes on assignment and as "As Variant" arguments;
+' reading one as a declared type converts as the host's readers do; VarType answers the host's
+' codes; operators and Print see the value held.
+Var v As Variant = 3
+Print v
+Print VarType(v)
+Var n As Integer = v + 4
+Print n
+v = 2.5
+Print VarType(v)
+Print v * 2
+v = "12.5abc"
+Print VarType(v)
+Var d As Double = v
+Print d
+Var i As Integer = v
+Print i
+v = True
+Print VarType(v)
+Print v
+Var s As String = v
+Print s
+v = Nil
+Print VarType(v)
+Print v Is Nil
+Var w As Variant = "text"
+Print w + "!"
+Print VarType(New Dictionary)
+
+' A routine's "As Variant" parameter receives a box; its text as the host writes it.
+Function Describe(x As Variant) As String
+  Var t As String = x
+  Return Str(VarType(x)) + " " + t
+End Function
+Print Describe(7)
+Print Describe(0.1)
+Print Describe("seven")
+Print Describe(False)
+
+' Comparisons unbox both sides.
+Var a As Variant = 10
+Var b As Variant = 10
+Print a = b
+Print a < 11
+Print a = 10.0
