@@ -79,6 +79,10 @@ const std::vector<HostClassRow> &hostClassRows() {
         {"IsFolder", "Boolean"},
         {"Parent", "FolderItem"}},
        {}},
+      // The boxes are subclasses of it; the script reads them through variant.cpp.
+      {"Variant", nullptr, {}, {}},
+      {"Dictionary", nullptr, {{"KeyCount", "Integer"}, {"Count", "Integer"}}, {}},
+      {"KeyNotFoundException", "RuntimeException", {}, {"Message", "ErrorNumber"}},
   };
   return rows;
 }
@@ -104,6 +108,11 @@ const std::vector<std::pair<const char *, std::vector<const char *>>> &hostMetho
       {"FolderItem",
        {"Constructor(path As String, pathMode As Integer = 0)",
         "Child(name As String) As FolderItem", "TrueItem(Index As Integer) As FolderItem"}},
+      {"Dictionary",
+       {"Value(key As Variant, Assigns _value As Variant)", "Value(key As Variant) As Variant",
+        "Lookup(key As Variant, defaultValue As Variant) As Variant",
+        "Key(index As Integer) As Variant", "HasKey(key As Variant) As Boolean",
+        "Remove(key As Variant)", "RemoveAll()", "Keys() As Variant()", "Values() As Variant()"}},
   };
   return rows;
 }
