@@ -43,3 +43,13 @@ Var b As Variant = 10
 Print a = b
 Print a < 11
 Print a = 10.0
+
+' A Variant holding a Boolean is a condition.
+Var flag As Variant = True
+If flag Then Print "flag set"
+Var count As Variant = 0
+While count < 3
+  count = count + 1
+Wend
+Print count
+Print VarType(count)

@@ -47,7 +47,7 @@ Flow Interpreter::exec(const Stmt &s) {
       return Flow::Normal;
     case StmtKind::If: {
       for (size_t i = 0; i < s.conditions.size(); ++i) {
-        Value c = eval(*s.conditions[i]);
+        Value c = unboxed(eval(*s.conditions[i]));
         if (!isBoolean(c))
           throw SyntaxError(s.conditions[i]->pos, "If needs a Boolean, not " + kindName(c));
         if (c.truthy()) return execBlock(s.blocks[i]);
@@ -112,7 +112,7 @@ Flow Interpreter::exec(const Stmt &s) {
       return Flow::Normal;
     }
     case StmtKind::Assert: {
-      Value c = eval(*s.args[0]);
+      Value c = unboxed(eval(*s.args[0]));
       if (!isBoolean(c))
         throw SyntaxError(s.args[0]->pos, "Assert needs a Boolean, not " + kindName(c));
       if (c.truthy()) return Flow::Normal;
@@ -253,7 +253,7 @@ Flow Interpreter::execLoop(const Stmt &s) {
   const char *word = s.kind == StmtKind::While ? "while" : "do";
   auto test = [&]() {
     if (!s.value) return true;
-    Value c = eval(*s.value);
+    Value c = unboxed(eval(*s.value));
     if (!isBoolean(c)) throw SyntaxError(s.value->pos, "a loop condition is a Boolean");
     return s.until ? !c.truthy() : c.truthy();
   };
