@@ -383,6 +383,7 @@ using REALPluginMainFn = void (*)(REALresolver resolver);
   X(REALGetClassRef, "pluginObjectType", REALclassRef, (const char *))                             \
   X(REALObjectIsA, "RuntimeObjectIsa", RBBoolean, (REALobject, REALclassRef))                      \
   X(REALGetEventInstance, "GetEventInstance", void *, (REALobject, intptr_t))                      \
+  X(REALGetDelegateInvoker, "PluginGetDelegateInvoker", void *, (REALobject))                      \
   X(REALSetStringEncoding, "REALSetStringEncoding", void, (REALstring, uint32_t))                  \
   X(REALConvertString, "REALConvertString", REALstring, (REALstring, uint32_t))                    \
   X(REALGetStringData, "PluginGetStringData", RBBoolean, (REALstring, uint32_t, REALstringData *)) \

@@ -163,6 +163,7 @@ void installBuiltinClasses(State &s) {
   installDictionaryClass(s);
   installDateClasses(s);
   installFolderItemClass(s);
+  installDelegateClass(s);
 }
 
 HostClass *findClass(State &s, std::string_view name) {

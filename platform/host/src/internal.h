@@ -270,6 +270,7 @@ void installDateClasses(State &s);  // "Date", "DateTime" and "TimeZone"
 
 // folder_items.cpp
 void installFolderItemClass(State &s);  // "FolderItem" and "UnsupportedFormatException"
+void installDelegateClass(State &s);    // the host class "Delegate"
 
 // Entry points: one function per RB_ENTRY_POINTS row, named impl_<operation>.
 #define XHOST_DECLARE_ENTRY(op, entry, result, params) result impl_##op params;

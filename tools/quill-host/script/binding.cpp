@@ -132,8 +132,8 @@ CValue Interpreter::toC(const Value &v, const Type &t, Pos pos) {
     case Base::Object:
       if (v.kind == Kind::Delegate)
         throw SyntaxError(pos,
-                          "a delegate crosses into the plugin as a host delegate object, "
-                          "which this host does not provide yet");
+                          "a delegate crosses into the plugin only where the declaration "
+                          "names a delegate type");
       c.obj = v.objectPtr();
       break;
   }

@@ -283,6 +283,17 @@ const ClassEntry *Catalog::findClass(std::string_view name) const {
   return it == classes_.end() ? nullptr : it->second.get();
 }
 
+const Member *Catalog::findDelegate(std::string_view name) const {
+  if (name.empty()) return nullptr;
+  for (const auto &[key, c] : classes_)
+    for (const Member &d : c->delegates)
+      if (equalsNoCase(d.sig.name, name)) return &d;
+  for (const auto &m : modules_)
+    for (const Member &d : m->delegates)
+      if (equalsNoCase(d.sig.name, name)) return &d;
+  return nullptr;
+}
+
 const ModuleEntry *Catalog::findModule(std::string_view name) const {
   for (const auto &m : modules_)
     if (equalsNoCase(m->name, name)) return m.get();

@@ -84,6 +84,10 @@ class Catalog {
   // Global methods registered one by one (old hosts), after the modules' own.
   const std::vector<Member> &globalMethods() const { return globals_; }
 
+  // The delegate a class or module declares under this name (the type of a parameter that
+  // takes a routine); null when none does.
+  const Member *findDelegate(std::string_view name) const;
+
   // A class of the script, deriving from a class already in the catalog.
   ClassEntry &addScriptClass(const ClassDef &def, const ClassEntry *super);
 

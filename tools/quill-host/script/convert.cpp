@@ -83,6 +83,11 @@ Value Interpreter::convert(const Value &v, const Type &t, Pos pos, const std::st
       return v.kind == Kind::Encoding || v.isNil() ? v : fail();
     case Base::Object:
       if (v.isNil()) return v;
+      if (v.kind == Kind::Delegate) {
+        if (const Member *declaration = catalog_.findDelegate(t.className))
+          return delegateObject(v, *declaration, pos);
+        return fail();
+      }
       if (v.kind != Kind::Object) return fail();
       if (t.className.empty() || Catalog::isA(v.objectPtr(), t.className)) return v;
       return fail();
@@ -119,6 +124,7 @@ int Interpreter::fitCost(const Value &v, const Type &t) const {
       return v.kind == Kind::Encoding ? 0 : v.isNil() ? 1 : -1;
     case Base::Object:
       if (v.isNil()) return 1;
+      if (v.kind == Kind::Delegate) return catalog_.findDelegate(t.className) ? 0 : -1;
       if (v.kind != Kind::Object) return -1;
       if (t.className.empty()) return 2;
       if (equalsNoCase(v.obj->className, t.className)) return 0;

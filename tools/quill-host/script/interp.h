@@ -186,6 +186,11 @@ class Interpreter {
   void eventCall(const ClassEntry *cls, const Routine *handler, const Member *event,
                  const std::vector<CValue> &in, CValue &out);
   void defer(CValue &out);  // keeps the exception being handled for after the plugin call
+  // AddressOf handed to a plugin parameter of a delegate type (delegates.cpp): a host delegate
+  // object whose invoker calls the routine.
+  Value delegateObject(const Value &routine, const Member &declaration, Pos pos);
+  void delegateCall(const RoutineRef &target, const Member *declaration,
+                    const std::vector<CValue> &in, CValue &out);
   const Routine *scriptMethod(const ClassEntry *cls, const std::string &name,
                               const ClassEntry *&owner) const;
 
