@@ -231,61 +231,53 @@ void releaseStandardValues(REALobject o, HostClass *level) {
 // ---------------------------------------------------------------------------------------------
 // Entry points. A String read through REALGetPropValueString is a reference the caller owns.
 
-RBBoolean impl_REALSetPropValueString(REALobject o, const char *name, REALstring value) {
+// One property read or write through the entry points: false when the object has no such
+// property of that type (or no destination was given).
+RBBoolean writeEntry(REALobject o, const char *name, Abi type, const void *value) {
   PropertyRef p;
-  if (!entryProperty(o, name, Abi::String, true, p)) return 0;
-  setValue(p, &value);
+  if (!entryProperty(o, name, type, true, p)) return 0;
+  setValue(p, value);
   return 1;
+}
+
+RBBoolean readEntry(REALobject o, const char *name, Abi type, void *out) {
+  PropertyRef p;
+  if (!out || !entryProperty(o, name, type, false, p)) return 0;
+  getValue(p, out);
+  return 1;
+}
+
+RBBoolean impl_REALSetPropValueString(REALobject o, const char *name, REALstring value) {
+  return writeEntry(o, name, Abi::String, &value);
 }
 
 RBBoolean impl_REALGetPropValueString(REALobject o, const char *name, REALstring *out) {
-  PropertyRef p;
-  if (!out || !entryProperty(o, name, Abi::String, false, p)) return 0;
-  getValue(p, out);
-  return 1;
+  return readEntry(o, name, Abi::String, out);
 }
 
 RBBoolean impl_REALSetPropValueInteger(REALobject o, const char *name, RBInteger value) {
-  PropertyRef p;
-  if (!entryProperty(o, name, Abi::I64, true, p)) return 0;
-  setValue(p, &value);
-  return 1;
+  return writeEntry(o, name, Abi::I64, &value);
 }
 
 RBBoolean impl_REALGetPropValueInteger(REALobject o, const char *name, RBInteger *out) {
-  PropertyRef p;
-  if (!out || !entryProperty(o, name, Abi::I64, false, p)) return 0;
-  getValue(p, out);
-  return 1;
+  return readEntry(o, name, Abi::I64, out);
 }
 
 RBBoolean impl_REALSetPropValueDouble(REALobject o, const char *name, double value) {
-  PropertyRef p;
-  if (!entryProperty(o, name, Abi::F64, true, p)) return 0;
-  setValue(p, &value);
-  return 1;
+  return writeEntry(o, name, Abi::F64, &value);
 }
 
 RBBoolean impl_REALGetPropValueDouble(REALobject o, const char *name, double *out) {
-  PropertyRef p;
-  if (!out || !entryProperty(o, name, Abi::F64, false, p)) return 0;
-  getValue(p, out);
-  return 1;
+  return readEntry(o, name, Abi::F64, out);
 }
 
 // The value is lent for the call; an Object read is a reference the caller owns.
 RBBoolean impl_REALSetPropValueObject(REALobject o, const char *name, REALobject value) {
-  PropertyRef p;
-  if (!entryProperty(o, name, Abi::Object, true, p)) return 0;
-  setValue(p, &value);
-  return 1;
+  return writeEntry(o, name, Abi::Object, &value);
 }
 
 RBBoolean impl_REALGetPropValueObject(REALobject o, const char *name, REALobject *out) {
-  PropertyRef p;
-  if (!out || !entryProperty(o, name, Abi::Object, false, p)) return 0;
-  getValue(p, out);
-  return 1;
+  return readEntry(o, name, Abi::Object, out);
 }
 
 // ---------------------------------------------------------------------------------------------
