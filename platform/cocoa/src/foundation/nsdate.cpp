@@ -525,6 +525,11 @@ void zone_reset_system(id, SEL) {
   std::lock_guard guard(s.lock);
   s.zone = nullptr;  // the old zone stays valid for whoever holds it
 }
+// A zone made with alloc/init is the system zone (there is no empty zone).
+id zone_init(id self, SEL) {
+  objc_release(self);
+  return system_zone();
+}
 id zone_name(id self, SEL) {
   return autorelease(make_string_utf8(*static_cast<ZoneObject *>(self)->name));
 }
@@ -593,6 +598,7 @@ std::span<const MethodRecord> kZoneClassMethods() {
 }
 std::span<const MethodRecord> kZoneMethods() {
   static const MethodRecord table[] = {
+      {"init", imp(zone_init), "@16@0:8"},
       {"name", imp(zone_name), "@16@0:8"},
       {"secondsFromGMT", imp(zone_seconds), "q16@0:8"},
       {"secondsFromGMTForDate:", imp(zone_seconds_for_date), "q24@0:8@16"},
@@ -629,6 +635,9 @@ id calendar_init_with_identifier(id self, SEL, id identifier) {
   static_cast<CalendarObject *>(self)->timeZone = objc_retain(system_zone());
   return self;
 }
+id calendar_init(id self, SEL) {
+  return calendar_init_with_identifier(self, nullptr, gregorian_identifier());
+}
 id calendar_identifier(id, SEL) {
   return gregorian_identifier();
 }
@@ -659,6 +668,7 @@ std::span<const MethodRecord> kCalendarClassMethods() {
 }
 std::span<const MethodRecord> kCalendarMethods() {
   static const MethodRecord table[] = {
+      {"init", imp(calendar_init), "@16@0:8"},
       {"initWithCalendarIdentifier:", imp(calendar_init_with_identifier), "@24@0:8@16"},
       {"calendarIdentifier", imp(calendar_identifier), "@16@0:8"},
       {"timeZone", imp(calendar_time_zone), "@16@0:8"},
