@@ -31,7 +31,8 @@ std::string text_of(id url) {
 }
 
 id new_url(const std::string &text, id base) {
-  id url = class_createInstance(cls("NSURL"), 0);
+  static Class url_class = cls("NSURL");
+  id url = class_createInstance(url_class, 0);
   storage(url)->string = make_string_utf8(text);
   storage(url)->base = objc_retain(base);
   return url;
