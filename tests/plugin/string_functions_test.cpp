@@ -72,7 +72,7 @@ struct SortRow {
 TEST_F(StringFunctionsTest, SortGivesANewArrayOfTheNonEmptyStrings) {
   const SortRow rows[] = {
       {"nil element dropped", {"b", std::nullopt, "a"}, 0, {"a", "b"}},
-      {"empty string dropped", {"", "b", "", "a", ""}, 0, {"a", "b"}},
+      {"strings of no bytes dropped", {"", "b", "", "a", ""}, 0, {"a", "b"}},
       {"empty array", {}, 0, {}},
       {"only empties", {std::nullopt, ""}, 0, {}},
       {"one element", {"x"}, 0, {"x"}},

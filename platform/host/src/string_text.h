@@ -19,6 +19,10 @@ std::optional<std::string> encodeHostText(std::u16string_view text, uint32_t enc
 // Bytes in one host encoding converted to another, as REALConvertString converts them.
 std::optional<std::string> convertHostBytes(std::string_view bytes, uint32_t from, uint32_t to);
 
+// Whether bytes in a host encoding hold no character: none at all, or only a byte-order mark.
+// Such a string is the empty text, which the host hands out as nil.
+bool isEmptyText(std::string_view bytes, uint32_t encoding);
+
 // String-data records handed out by REALGetStringData and not yet disposed.
 int64_t heldStringData();
 
