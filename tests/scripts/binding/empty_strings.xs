@@ -1,6 +1,6 @@
 ' The empty text reaches the plugin as nil, the host's empty string, wherever the script makes
 ' it: literals, results of string operations and of functions, properties, array elements, a
-' Variant box, an event's result.
+' Variant box, an event's result. A nil array is nil too.
 Function Nothing() As String
   Return ""
 End Function
@@ -26,4 +26,5 @@ For Each check As Boolean In checks
 Next
 Print IsNil("x")
 Print NilElements(texts)
+Print NilElements(Nil)
 Print "".Encoding Is Nil

@@ -19,3 +19,9 @@ Var texts() As String
 Print NSStringArraySortZVK(texts, 0).Count
 NSLogZVK("a line from the script")
 NSLogZVK("")
+Try
+  Var none() As String = NSStringArraySortZVK(Nil, 0)
+  Print "no exception"
+Catch e As NilObjectException
+  Print "NilObjectException: " + e.Message
+End Try
