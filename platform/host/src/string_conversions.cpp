@@ -115,6 +115,12 @@ bool isEmptyText(std::string_view bytes, uint32_t encoding) {
   return text && text->empty();
 }
 
+bool isEmptyText(REALstring str, const char *what) {
+  uint32_t encoding = 0;
+  std::string_view bytes = stringBytes(str, what, &encoding);
+  return isEmptyText(bytes, encoding);
+}
+
 // A new string (the caller's reference) of the same text in another encoding; nil for nil, for
 // the empty text (the host's empty string, also where the new encoding would carry a mark), and
 // when the bytes are not text in their encoding or the text has no form in the new one.

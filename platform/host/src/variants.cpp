@@ -331,10 +331,7 @@ REALobject impl_REALNewVariantString(REALstring value) {
   REALobject o = makeBox(Kind::String);
   State &s = state();
   std::lock_guard guard(s.lock);
-  if (value) {
-    const StrRec &r = liveString(value, "StringToVariant");
-    if (isEmptyText(r.bytes, r.encoding)) value = nullptr;
-  }
+  if (isEmptyText(value, "StringToVariant")) value = nullptr;
   if (value) lockString(value);
   store<REALstring>(o, kStringSlot, value);
   return o;
