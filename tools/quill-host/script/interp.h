@@ -111,6 +111,7 @@ class Interpreter {
   // Statements (interp_stmt.cpp).
   Flow execBlock(const Block &block);
   Flow exec(const Stmt &s);
+  Flow execStatement(const Stmt &s);
   Flow execVar(const Stmt &s);
   Flow execFor(const Stmt &s);
   Flow execForEach(const Stmt &s);
@@ -126,6 +127,8 @@ class Interpreter {
   Value evalName(const Expr &e, std::vector<Arg> *args);
   Value evalMember(const Expr &e, std::vector<Arg> *args);
   Value evalCall(const Expr &e);
+  Value evalBinary(const Expr &e);
+  Value evalChain(const Expr &e);
   Value evalNew(const Expr &e);
   Value index(const Value &target, std::vector<Arg> &args, Pos pos);
   void assign(const Expr &target, Value v);

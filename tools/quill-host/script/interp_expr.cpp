@@ -37,24 +37,12 @@ Value Interpreter::eval(const Expr &e) {
       if (!frame().owner) throw SyntaxError(e.pos, "Self is only known inside a class");
       return frame().self;
     case ExprKind::Member:
-      return evalMember(e, nullptr);
     case ExprKind::Call:
-      return evalCall(e);
+      return evalChain(e);
     case ExprKind::Unary:
       return unary(e.text, eval(*e.left), e.pos);
-    case ExprKind::Binary: {
-      Value l = eval(*e.left);
-      // And / Or on Booleans stop as soon as the left side decides.
-      if ((e.text == "and" || e.text == "or") && l.kind == Kind::Boolean) {
-        if (e.text == "and" && !l.truthy()) return Value::boolean(false);
-        if (e.text == "or" && l.truthy()) return Value::boolean(true);
-        Value r = eval(*e.right);
-        if (r.kind != Kind::Boolean)
-          throw SyntaxError(e.pos, "'" + e.text + "' needs two Booleans or two Integers");
-        return Value::boolean(r.truthy());
-      }
-      return binary(e.text, l, eval(*e.right), e.pos);
-    }
+    case ExprKind::Binary:
+      return evalBinary(e);
     case ExprKind::New:
       return evalNew(e);
     case ExprKind::IsA: {
@@ -85,6 +73,72 @@ Value Interpreter::eval(const Expr &e) {
     }
   }
   throw SyntaxError(e.pos, "cannot evaluate this expression");
+}
+
+// An operator chain written at one level (1 + 2 + ... + n) leans left as deep as it is long:
+// its left spine is walked in a loop, each right operand evaluated in turn.
+Value Interpreter::evalBinary(const Expr &top) {
+  std::vector<const Expr *> spine;
+  const Expr *e = &top;
+  for (; e->kind == ExprKind::Binary; e = e->left.get()) spine.push_back(e);
+  Value l = eval(*e);
+  for (auto it = spine.rbegin(); it != spine.rend(); ++it) {
+    const Expr &b = **it;
+    // And / Or on Booleans stop as soon as the left side decides.
+    if ((b.text == "and" || b.text == "or") && l.kind == Kind::Boolean) {
+      if ((b.text == "and") != l.truthy()) continue;
+      Value r = eval(*b.right);
+      if (r.kind != Kind::Boolean)
+        throw SyntaxError(b.pos, "'" + b.text + "' needs two Booleans or two Integers");
+      l = Value::boolean(r.truthy());
+      continue;
+    }
+    l = binary(b.text, l, eval(*b.right), b.pos);
+  }
+  return l;
+}
+
+// A chain of members, calls and indexes (r.Union(s).Union(t), s.Trim.Uppercase, f(1)(2)) is
+// evaluated from its innermost receiver outwards in a loop. A link is a member or a call of a
+// member on a receiver that is not a plain name, or a call of anything but a name or a member;
+// what remains at the bottom (a name, a class's or module's member, a call of a name) is
+// evaluated as it is.
+Value Interpreter::evalChain(const Expr &top) {
+  std::vector<const Expr *> links;
+  const Expr *e = &top;
+  for (;;) {
+    const Expr &l = *e->left;
+    if (e->kind == ExprKind::Member && l.kind != ExprKind::Name) {
+      links.push_back(e);
+      e = &l;
+    } else if (e->kind == ExprKind::Call && l.kind == ExprKind::Member &&
+               l.left->kind != ExprKind::Name) {
+      links.push_back(e);
+      e = l.left.get();
+    } else if (e->kind == ExprKind::Call && l.kind != ExprKind::Name &&
+               l.kind != ExprKind::Member) {
+      links.push_back(e);
+      e = &l;
+    } else {
+      break;
+    }
+    if (e->kind != ExprKind::Member && e->kind != ExprKind::Call) break;
+  }
+  Value v =
+      e == &top ? (e->kind == ExprKind::Member ? evalMember(*e, nullptr) : evalCall(*e)) : eval(*e);
+  for (auto it = links.rbegin(); it != links.rend(); ++it) {
+    const Expr &link = **it;
+    if (link.kind == ExprKind::Member) {
+      v = objectMember(v, link.text, nullptr, link.pos);
+      continue;
+    }
+    std::vector<Arg> args = evalArgs(link.args);
+    if (link.left->kind == ExprKind::Member)
+      v = objectMember(v, link.left->text, &args, link.left->pos);
+    else
+      v = index(v, args, link.pos);
+  }
+  return v;
 }
 
 Value Interpreter::evalCall(const Expr &e) {
