@@ -82,6 +82,10 @@ class Interpreter {
   // v converted by its class's Operator_Convert to t; false when the class has none for t.
   bool operatorConvert(const Value &v, const Type &t, Pos pos, Value &out);
   Value makeString(const std::string &bytes, uint32_t encoding);
+  // v known from now on as a value of the declared type t (see Value::declared).
+  Value declaredAs(Value v, const Type &t) const;
+  // The class whose members and overloads apply to v: the declared one, else the run-time one.
+  const ClassEntry *staticClass(const Value &v) const;
 
  private:
   struct Frame {

@@ -290,11 +290,14 @@ Value Interpreter::objectMember(const Value &target, const std::string &name,
       if (isMemoryBlock(target) &&
           memoryBlockMember(target, name, orNone(args, none), nullptr, pos, out))
         return out;
-      const ClassEntry *cls = catalog_.findClass(target.obj->className);
-      if (!cls) throw SyntaxError(pos, "the class " + target.obj->className + " is unknown");
+      const ClassEntry *runtime = catalog_.findClass(target.obj->className);
+      if (!runtime) throw SyntaxError(pos, "the class " + target.obj->className + " is unknown");
+      // A script's method runs by the object's own class (it may override); the plugin's and
+      // host's members are found from the class the value is declared as.
       const ClassEntry *owner = nullptr;
-      if (const Routine *r = scriptMethod(cls, name, owner))
+      if (const Routine *r = scriptMethod(runtime, name, owner))
         return callRoutine(*r, target, owner, orNone(args, none), pos);
+      const ClassEntry *cls = staticClass(target);
       std::vector<const Member *> candidates;
       const PropertyEntry *prop = nullptr;
       for (const ClassEntry *c = cls; c; c = c->super) {
@@ -439,7 +442,7 @@ void Interpreter::assign(const Expr &target, Value v) {
       Value obj = eval(*target.left);
       if (obj.isNil()) raiseHost("NilObjectException", "This object is Nil (" + target.text + ")");
       if (obj.kind == Kind::Object) {
-        const ClassEntry *c0 = catalog_.findClass(obj.obj->className);
+        const ClassEntry *c0 = staticClass(obj);
         std::vector<const Member *> setters;
         for (const ClassEntry *c = c0; c; c = c->super) {
           for (const PropertyEntry &p : c->properties)
@@ -470,7 +473,7 @@ void Interpreter::assign(const Expr &target, Value v) {
             return;
           if (obj.kind == Kind::Object) {
             std::vector<const Member *> setters;
-            for (const ClassEntry *c = catalog_.findClass(obj.obj->className); c; c = c->super)
+            for (const ClassEntry *c = staticClass(obj); c; c = c->super)
               for (const Member &m : c->methods)
                 if (equalsNoCase(m.sig.name, left.text) && !m.sig.params.empty() &&
                     m.sig.params.back().assigns)

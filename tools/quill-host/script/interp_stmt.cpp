@@ -111,7 +111,8 @@ Flow Interpreter::execStatement(const Stmt &s) {
       if (!s.args.empty()) {
         Value v = unboxed(eval(*s.args[0]));
         Value text;
-        if (v.kind == Kind::Object && operatorConvert(v, Type::of(Base::String), s.pos, text))
+        if ((v.kind == Kind::Object || (v.isNil() && v.declared)) &&
+            operatorConvert(v, Type::of(Base::String), s.pos, text))
           v = text;
         if (v.kind == Kind::String)
           line = textOf(v, s.args[0]->pos);
