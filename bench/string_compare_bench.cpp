@@ -1,12 +1,12 @@
 // string_compare_bench.cpp: NSString's compare:options: over a long run of combining marks,
 // against the literal comparison of the same strings in the same run.
 //
-// The text is "a" followed by N marks alternating U+0301 (combining class 230) and U+0316
-// (class 220): its canonical order moves every U+0316 before every U+0301, the input on which a
-// reordering by insertion takes time in the square of N. The compared string differs in its
-// last mark only, so the whole text is read. "vs_literal" is the time of options 0 (canonical
-// equivalence) over the time of NSLiteralSearch, which only walks the units; it should stay
-// about the same as N grows.
+// The text is "a" followed by N marks: U+0301 (combining class 230) repeated, or alternating
+// with U+0316 (class 220), whose canonical order moves every U+0316 before every U+0301, the
+// input on which a reordering by insertion takes time in the square of N. The compared string
+// differs in its last mark only, so the whole text is read. "vs_literal" is the time of options 0
+// (canonical equivalence) over the time of NSLiteralSearch, which only walks the units; it should
+// stay about the same as N grows.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -19,9 +19,9 @@
 
 namespace {
 
-id Marks(int n, char16_t last) {
+id Marks(int n, bool alternating, char16_t last) {
   std::u16string s = u"a";
-  for (int i = 0; i < n; ++i) s += (i % 2 == 0) ? u'\u0301' : u'\u0316';
+  for (int i = 0; i < n; ++i) s += (alternating && i % 2 == 1) ? u'\u0316' : u'\u0301';
   s.back() = last;
   CFStringRef made = CFStringCreateWithCharacters(
       nullptr, reinterpret_cast<const UniChar *>(s.data()), static_cast<CFIndex>(s.size()));
@@ -40,7 +40,8 @@ double SecondsPerCompare(id a, id b, NSUInteger options, int64_t iterations) {
 void BM_CompareCombiningRun(benchmark::State &state) {
   void *pool = objc_autoreleasePoolPush();
   int n = static_cast<int>(state.range(0));
-  id a = Marks(n, u'\u0301'), b = Marks(n, u'\u0300');
+  bool alternating = state.range(1) != 0;
+  id a = Marks(n, alternating, u'\u0301'), b = Marks(n, alternating, u'\u0300');
   SEL compare = sel_registerName("compare:options:");
   for (auto _ : state)
     benchmark::DoNotOptimize(cocoa::send<NSComparisonResult>(a, compare, b, NSUInteger{0}));
@@ -53,6 +54,9 @@ void BM_CompareCombiningRun(benchmark::State &state) {
   CFRelease(b);
   objc_autoreleasePoolPop(pool);
 }
-BENCHMARK(BM_CompareCombiningRun)->Arg(1024)->Arg(8192)->Arg(65536)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CompareCombiningRun)
+    ->ArgsProduct({{1024, 8192, 65536}, {0, 1}})
+    ->ArgNames({"marks", "alternating"})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
