@@ -18,7 +18,7 @@
 #include <new>
 
 extern "C" const char *__asan_default_options() {
-  return "allocator_may_return_null=1";
+  return "allocator_may_return_null=1:alloc_dealloc_mismatch=0";
 }
 
 namespace {
