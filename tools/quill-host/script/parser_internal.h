@@ -94,7 +94,6 @@ class Parser {
   int expressionDepth_ = 0;
   int blockDepth_ = 0;
 
- public:
   // One level of nesting for as long as it lives; past kMaxNesting, a syntax error here.
   class Nesting {
    public:

@@ -194,7 +194,6 @@ int runCommand(int argc, char **argv) {
       if (!in) return usage(std::string("cannot read ") + a);
       std::ostringstream text;
       text << in.rdbuf();
-      if (in.bad()) return usage(std::string("cannot read ") + a);
       opt.source = text.str();
       opt.file = a;
       haveSource = true;
