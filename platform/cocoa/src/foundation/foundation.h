@@ -61,7 +61,11 @@ void register_dates();            // nsdate.cpp: NSDate, NSTimeZone, NSCalendar,
 void register_urls();             // nsurl.cpp: NSURL and CFURL
 void register_cf_types();         // cftypes.cpp: __NSCFType, NSSet, which classes answer _cfTypeID
 void register_framework_classes();
-void register_alert();  // frameworks/alert.cpp
+void register_alert();   // frameworks/alert.cpp
+void register_colors();  // frameworks/color.cpp: NSColorSpace, NSColor and its concrete classes
+// A class of the framework table given room for instanceSize bytes, before any instance of it
+// or of a subclass is made; a missing row is a fatal error.
+Class framework_class_with_storage(const char *name, size_t instanceSize);
 
 // ---- Objects.
 id autorelease(id obj);
