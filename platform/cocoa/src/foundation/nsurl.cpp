@@ -336,9 +336,6 @@ BOOL is_equal(id self, SEL, id other) {
 NSUInteger hash_(id self, SEL) {
   return cocoa::send<NSUInteger>(storage(self)->string, sel("hash"));
 }
-id copy_with_zone(id self, SEL, NSZone *) {
-  return objc_retain(self);
-}
 void dealloc_(id self, SEL) {
   URLObject *u = storage(self);
   objc_release(u->string);
@@ -376,7 +373,7 @@ std::span<const MethodRecord> kInstanceMethods() {
       {"description", imp(description_), "@16@0:8"},
       {"isEqual:", imp(is_equal), "c24@0:8@16"},
       {"hash", imp(hash_), "Q16@0:8"},
-      {"copyWithZone:", imp(copy_with_zone), "@24@0:8^{_NSZone=}16"},
+      {"copyWithZone:", imp(copy_of_immutable), "@24@0:8^{_NSZone=}16"},
       {"dealloc", imp(dealloc_), "v16@0:8"},
   };
   return table;
