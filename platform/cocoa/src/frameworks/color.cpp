@@ -127,9 +127,6 @@ NSInteger space_components(id self, SEL) {
 id space_name(id self, SEL) {
   return constant_string(kind_of_space(self).name);
 }
-id retain_self(id self, SEL, NSZone *) {
-  return objc_retain(self);
-}
 
 // ---- NSColor, class side.
 
@@ -267,7 +264,7 @@ std::span<const MethodRecord> kSpaceMethods() {
       {"numberOfColorComponents", imp(space_components), "q16@0:8"},
       {"localizedName", imp(space_name), "@16@0:8"},
       {"description", imp(space_name), "@16@0:8"},
-      {"copyWithZone:", imp(retain_self), "@24@0:8^{_NSZone=}16"},
+      {"copyWithZone:", imp(copy_of_immutable), "@24@0:8^{_NSZone=}16"},
   };
   return table;
 }
@@ -298,7 +295,7 @@ std::span<const MethodRecord> kColorMethods() {
       {"description", imp(color_description), "@16@0:8"},
       {"isEqual:", imp(color_is_equal), "c24@0:8@16"},
       {"hash", imp(color_hash), "Q16@0:8"},
-      {"copyWithZone:", imp(retain_self), "@24@0:8^{_NSZone=}16"},
+      {"copyWithZone:", imp(copy_of_immutable), "@24@0:8^{_NSZone=}16"},
   };
   return table;
 }
