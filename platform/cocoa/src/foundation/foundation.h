@@ -75,6 +75,8 @@ id copy_of_immutable(id self, SEL, NSZone *);
 // FNV-1a over bytes: the hash of the objects whose equality is their bytes.
 NSUInteger fnv1a(const void *bytes, size_t length);
 bool is_kind_of(id obj, Class cls);
+// The class is ancestor or one of its subclasses.
+bool class_inherits(Class c, Class ancestor);
 // The object's description as UTF-16; "(null)" for nil.
 std::u16string description_of(id obj);
 

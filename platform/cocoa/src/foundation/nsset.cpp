@@ -73,13 +73,12 @@ id make_set_of(const char *className, const id *objects, NSUInteger count) {
 
 bool makes_mutable_set(id classObject) {
   static Class mutable_set = cls("NSMutableSet");
-  for (Class c = cocoa::rt::as_class(classObject); c != nullptr; c = c->superclass)
-    if (c == mutable_set) return true;
-  return false;
+  return class_inherits(cocoa::rt::as_class(classObject), mutable_set);
 }
 
 bool is_mutable_set(id set) {
-  return makes_mutable_set(reinterpret_cast<id>(object_getClass(set)));
+  static Class mutable_set = cls("NSMutableSet");
+  return is_kind_of(set, mutable_set);
 }
 
 [[noreturn]] void raise_nil(id self, const char *selector) {
