@@ -301,6 +301,9 @@ TEST(SizeAndAlignment, FollowsTheCLayoutOfEachEncoding) {
       {"[4s]", 8, 2, ""},
       {"(?=cd)", 8, 8, ""},
       {"r*", 8, 8, ""},
+      {"@?16", 8, 8, ""},
+      {"{?=@\"NSString\"c}", 16, 8, ""},
+      {"v16@0:8", 0, 1, "@0:8"},
   };
   for (const Row &r : rows) {
     NSUInteger size = 0, align = 0;

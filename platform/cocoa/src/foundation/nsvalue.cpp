@@ -658,12 +658,13 @@ const char *size_and_alignment(const char *p, size_t &size, size_t &align) {
     ++p;
   };
   switch (*p) {
+    case 'v':
+      ++p;
+      break;
     case 'c':
     case 'C':
     case 'B':
-    case 'v':
-      scalar(*p == 'v' ? 0 : 1);
-      if (size == 0) align = 1;
+      scalar(1);
       break;
     case 's':
     case 'S':
@@ -676,10 +677,18 @@ const char *size_and_alignment(const char *p, size_t &size, size_t &align) {
     case 'f':
       scalar(4);
       break;
+    case '@':  // also a block (@?) and an object with its class name (@"NSString")
+      scalar(8);
+      if (*p == '?') {
+        ++p;
+      } else if (*p == '"') {
+        const char *close = strchr(p + 1, '"');
+        p = close != nullptr ? close + 1 : p + strlen(p);
+      }
+      break;
     case 'q':
     case 'Q':
     case 'd':
-    case '@':
     case '#':
     case ':':
     case '*':
