@@ -281,6 +281,11 @@ TEST_F(ValuesTest, ArbitraryEncodingsKeepTheirBytes) {
     cocoa::send<void>(v, sel("getValue:size:"), static_cast<void *>(&back), NSUInteger{8});
   });
   EXPECT_EQ(cocoa_test::name_of(e), "NSInvalidArgumentException");
+  id noBytes = cocoa_test::raised_by([] {
+    cocoa::send<id>(cls("NSValue"), sel("valueWithBytes:objCType:"),
+                    static_cast<const void *>(nullptr), "{?=qiIq}");
+  });
+  EXPECT_EQ(cocoa_test::name_of(noBytes), "NSInvalidArgumentException");
 }
 
 TEST(SizeAndAlignment, FollowsTheCLayoutOfEachEncoding) {

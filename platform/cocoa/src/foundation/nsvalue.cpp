@@ -281,12 +281,13 @@ id null_object() {
 
 // ---- NSValue, class side.
 
-id value_with_bytes(id self, SEL, const void *bytes, const char *type) {
+id value_with_bytes(id, SEL, const void *bytes, const char *type) {
   if (type == nullptr)
     raise(NSInvalidArgumentException, "+[NSValue valueWithBytes:objCType:]: NULL type");
   NSUInteger size = 0;
   NSGetSizeAndAlignment(type, &size, nullptr);
-  (void)self;
+  if (bytes == nullptr && size != 0)
+    raise(NSInvalidArgumentException, "+[NSValue valueWithBytes:objCType:]: NULL bytes");
   return autorelease(make_value_of(concrete_value_class(), type, bytes, size));
 }
 
