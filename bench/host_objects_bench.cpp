@@ -1,0 +1,264 @@
+// host_objects_bench.cpp: the simulated host's objects and strings: what a reference costs, and
+// whether a long run stays in bounded memory.
+//
+// A host is started once per process and its peak resident size belongs to the whole process,
+// so each measurement runs in a child process of its own: this executable started again with
+// QUILL_HOST_OBJECTS_BENCH set to the child's task and a filter that runs only the child's
+// benchmark.
+//
+//   HostObjects/LockUnlock, HostStrings/LockUnlock: REALLockObject + REALUnlockObject (the
+//     plugin's registry takes and drops one on every hit), and REALLockString +
+//     REALUnlockString, each pair through the resolved entry points on a live value. Baseline
+//     in the same child: an atomic increment and decrement of the header's count through
+//     functions called by pointer, which is what the real host's pair costs. The child answers
+//     both, in nanoseconds per pair; "vs_atomic" is their ratio.
+//   HostChurn/N: the child makes and drops N host objects (a RuntimeException holding a new
+//     string as its Message, the host's own managed field) with death stacks recorded, as
+//     quill-host run does, and ends. "peak_MiB" is the child's peak resident size; "vs_1e5" is
+//     that over the peak of the same child at 100,000 in this run (1.0: memory stays flat).
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "rb_abi.h"
+#include "xhost/host.h"
+
+extern char **environ;
+
+namespace {
+
+constexpr const char *kTaskVariable = "QUILL_HOST_OBJECTS_BENCH";
+constexpr const char *kChildBenchmark = "HostObjectsBenchChild";
+constexpr int kReplyFd = 3;  // in the child: answers to the parent
+constexpr int64_t kPairs = 20'000'000;
+
+bool WriteAll(int fd, const void *data, size_t size) {
+  auto *p = static_cast<const unsigned char *>(data);
+  while (size > 0) {
+    ssize_t n = write(fd, p, size);
+    if (n <= 0) return false;
+    p += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+bool ReadAll(int fd, void *data, size_t size) {
+  auto *p = static_cast<unsigned char *>(data);
+  while (size > 0) {
+    ssize_t n = read(fd, p, size);
+    if (n <= 0) return false;
+    p += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The child's tasks.
+
+// The real host's pair: the header's count, atomically, through calls by pointer.
+__attribute__((noinline)) void AtomicRetain(void *value) {
+  __atomic_fetch_add(&static_cast<REALobjectHeader *>(value)->refCount, 1, __ATOMIC_RELAXED);
+}
+__attribute__((noinline)) void AtomicRelease(void *value) {
+  __atomic_fetch_sub(&static_cast<REALobjectHeader *>(value)->refCount, 1, __ATOMIC_ACQ_REL);
+}
+
+template <class P>
+double NanosPerPair(P lock, P unlock, void *value) {
+  const auto start = std::chrono::steady_clock::now();
+  for (int64_t i = 0; i < kPairs; ++i) {
+    lock(value);
+    unlock(value);
+    benchmark::ClobberMemory();
+  }
+  const auto end = std::chrono::steady_clock::now();
+  return std::chrono::duration<double, std::nano>(end - start).count() /
+         static_cast<double>(kPairs);
+}
+
+void PairsChild(bool strings) {
+  xhost::Config config;
+  config.recordDeathStacks = false;
+  xhost::Host &host = xhost::Host::start(config);
+  xhost::Object object = host.newObject("RuntimeException");
+  xhost::String string("some text");
+  using Fn = void (*)(void *);
+  auto lock =
+      reinterpret_cast<Fn>(xhost::Host::resolve(strings ? "REALLockString" : "REALLockObject"));
+  auto unlock =
+      reinterpret_cast<Fn>(xhost::Host::resolve(strings ? "REALUnlockString" : "REALUnlockObject"));
+  void *value = strings ? static_cast<void *>(string.get()) : static_cast<void *>(object.get());
+  // The baseline counts in a header of its own: the host's strings keep theirs elsewhere.
+  REALobjectHeader header{};
+  header.refCount = 1;
+  Fn volatile retain = &AtomicRetain;
+  Fn volatile release = &AtomicRelease;
+  double answer[2];
+  answer[0] = NanosPerPair(lock, unlock, value);
+  answer[1] = NanosPerPair<Fn>(retain, release, &header);
+  WriteAll(kReplyFd, answer, sizeof answer);
+}
+
+void ChurnChild(int64_t count) {
+  xhost::Config config;  // death stacks recorded, as quill-host run has them
+  xhost::Host::start(config);
+  using NewFn = REALobject (*)(const char *);
+  using BuildFn = REALstring (*)(const char *, int);
+  using SetFn = RBBoolean (*)(REALobject, const char *, REALstring);
+  auto newInstance = reinterpret_cast<NewFn>(xhost::Host::resolve("PluginNewInstance"));
+  auto build = reinterpret_cast<BuildFn>(xhost::Host::resolve("REALBuildString"));
+  auto set = reinterpret_cast<SetFn>(xhost::Host::resolve("REALSetPropValueString"));
+  auto unlockObject =
+      reinterpret_cast<void (*)(REALobject)>(xhost::Host::resolve("REALUnlockObject"));
+  auto unlockString =
+      reinterpret_cast<void (*)(REALstring)>(xhost::Host::resolve("REALUnlockString"));
+  char text[32];
+  for (int64_t i = 0; i < count; ++i) {
+    int n = std::snprintf(text, sizeof text, "message %lld", static_cast<long long>(i));
+    REALobject o = newInstance("RuntimeException");
+    REALstring s = build(text, n);
+    set(o, "Message", s);
+    unlockString(s);
+    unlockObject(o);
+  }
+  int64_t done = count;
+  WriteAll(kReplyFd, &done, sizeof done);
+}
+
+void ChildBenchmark(benchmark::State &state) {
+  std::string task = std::getenv(kTaskVariable);
+  if (task == "objects" || task == "strings")
+    PairsChild(task == "strings");
+  else if (task.rfind("churn:", 0) == 0)
+    ChurnChild(std::atoll(task.c_str() + 6));
+  // The child's only work is its task; its own report would mean nothing.
+  std::_Exit(0);
+  for (auto _ : state) {
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The parent.
+
+struct ChildResult {
+  bool ok = false;
+  std::vector<char> reply;
+  long peakKiB = 0;
+};
+
+ChildResult RunChild(const std::string &task, size_t replySize) {
+  ChildResult result;
+  int fromChild[2];
+  if (pipe(fromChild) != 0) return result;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fromChild[1], kReplyFd);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  std::string filter = std::string("--benchmark_filter=^") + kChildBenchmark;
+  char self[] = "/proc/self/exe";
+  char *argv[] = {self, filter.data(), nullptr};
+  std::vector<std::string> env{std::string(kTaskVariable) + "=" + task};
+  for (char **e = environ; *e; ++e)
+    if (std::strncmp(*e, kTaskVariable, std::strlen(kTaskVariable)) != 0) env.push_back(*e);
+  std::vector<char *> envp;
+  for (std::string &e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, self, &actions, nullptr, argv, envp.data()) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  close(fromChild[1]);
+  result.reply.resize(replySize);
+  bool answered = pid > 0 && ReadAll(fromChild[0], result.reply.data(), replySize);
+  close(fromChild[0]);
+  if (pid <= 0) return result;
+  int status = 0;
+  struct rusage usage {};
+  if (wait4(pid, &status, 0, &usage) != pid) return result;
+  result.ok = answered && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  result.peakKiB = usage.ru_maxrss;
+  return result;
+}
+
+void PairBench(benchmark::State &state, const char *task) {
+  double quill = 0, atomic = 0;
+  int64_t runs = 0;
+  for (auto _ : state) {
+    ChildResult r = RunChild(task, 2 * sizeof(double));
+    if (!r.ok) {
+      state.SkipWithError("the child process failed");
+      return;
+    }
+    double answer[2];
+    std::memcpy(answer, r.reply.data(), sizeof answer);
+    state.SetIterationTime(answer[0] * 1e-9);
+    quill += answer[0];
+    atomic += answer[1];
+    ++runs;
+  }
+  state.counters["host_ns"] = quill / static_cast<double>(runs);
+  state.counters["atomic_ns"] = atomic / static_cast<double>(runs);
+  state.counters["vs_atomic"] = quill / atomic;
+}
+
+long gPeakAt1e5 = 0;
+
+void ChurnBench(benchmark::State &state) {
+  const int64_t count = state.range(0);
+  long peak = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    ChildResult r = RunChild("churn:" + std::to_string(count), sizeof(int64_t));
+    const auto end = std::chrono::steady_clock::now();
+    if (!r.ok) {
+      state.SkipWithError("the child process failed");
+      return;
+    }
+    state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    peak = r.peakKiB;
+  }
+  if (count == 100'000) gPeakAt1e5 = peak;
+  state.counters["peak_MiB"] = static_cast<double>(peak) / 1024.0;
+  if (gPeakAt1e5 > 0)
+    state.counters["vs_1e5"] = static_cast<double>(peak) / static_cast<double>(gPeakAt1e5);
+}
+
+const bool gRegistered = [] {
+  if (std::getenv(kTaskVariable)) {
+    benchmark::RegisterBenchmark(kChildBenchmark, &ChildBenchmark)->Iterations(1);
+    return true;
+  }
+  benchmark::RegisterBenchmark("HostObjects/LockUnlock",
+                               [](benchmark::State &s) { PairBench(s, "objects"); })
+      ->UseManualTime()
+      ->Iterations(3)
+      ->Unit(benchmark::kNanosecond);
+  benchmark::RegisterBenchmark("HostStrings/LockUnlock",
+                               [](benchmark::State &s) { PairBench(s, "strings"); })
+      ->UseManualTime()
+      ->Iterations(3)
+      ->Unit(benchmark::kNanosecond);
+  // 1e5 first: the larger runs report their peak against it.
+  benchmark::RegisterBenchmark("HostChurn", &ChurnBench)
+      ->Arg(100'000)
+      ->Arg(1'000'000)
+      ->Arg(10'000'000)
+      ->UseManualTime()
+      ->Iterations(1)
+      ->Unit(benchmark::kMillisecond);
+  return true;
+}();
+
+}  // namespace
