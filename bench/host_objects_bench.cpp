@@ -40,8 +40,8 @@ namespace {
 
 constexpr const char *kTaskVariable = "QUILL_HOST_OBJECTS_BENCH";
 constexpr const char *kChildBenchmark = "HostObjectsBenchChild";
-constexpr int kReplyFd = 3;  // in the child: answers to the parent
-constexpr int64_t kPairs = 20'000'000;
+constexpr int kReplyFd = 3;             // in the child: answers to the parent
+constexpr int64_t kPairs = 20'000'000;  // per side; "objects:N" asks for N (callgrind)
 
 bool WriteAll(int fd, const void *data, size_t size) {
   auto *p = static_cast<const unsigned char *>(data);
@@ -77,19 +77,18 @@ __attribute__((noinline)) void AtomicRelease(void *value) {
 }
 
 template <class P>
-double NanosPerPair(P lock, P unlock, void *value) {
+double NanosPerPair(P lock, P unlock, void *value, int64_t pairs) {
   const auto start = std::chrono::steady_clock::now();
-  for (int64_t i = 0; i < kPairs; ++i) {
+  for (int64_t i = 0; i < pairs; ++i) {
     lock(value);
     unlock(value);
     benchmark::ClobberMemory();
   }
   const auto end = std::chrono::steady_clock::now();
-  return std::chrono::duration<double, std::nano>(end - start).count() /
-         static_cast<double>(kPairs);
+  return std::chrono::duration<double, std::nano>(end - start).count() / static_cast<double>(pairs);
 }
 
-void PairsChild(bool strings) {
+void PairsChild(bool strings, int64_t pairs) {
   xhost::Config config;
   config.recordDeathStacks = false;
   xhost::Host &host = xhost::Host::start(config);
@@ -107,8 +106,8 @@ void PairsChild(bool strings) {
   Fn volatile retain = &AtomicRetain;
   Fn volatile release = &AtomicRelease;
   double answer[2];
-  answer[0] = NanosPerPair(lock, unlock, value);
-  answer[1] = NanosPerPair<Fn>(retain, release, &header);
+  answer[0] = NanosPerPair(lock, unlock, value, pairs);
+  answer[1] = NanosPerPair<Fn>(retain, release, &header, pairs);
   WriteAll(kReplyFd, answer, sizeof answer);
 }
 
@@ -140,10 +139,13 @@ void ChurnChild(int64_t count) {
 
 void ChildBenchmark(benchmark::State &state) {
   std::string task = std::getenv(kTaskVariable);
-  if (task == "objects" || task == "strings")
-    PairsChild(task == "strings");
-  else if (task.rfind("churn:", 0) == 0)
-    ChurnChild(std::atoll(task.c_str() + 6));
+  const size_t colon = task.find(':');
+  const std::string kind = task.substr(0, colon);
+  const int64_t count = colon == std::string::npos ? kPairs : std::atoll(task.c_str() + colon + 1);
+  if (kind == "objects" || kind == "strings")
+    PairsChild(kind == "strings", count);
+  else if (kind == "churn")
+    ChurnChild(count);
   // The child's only work is its task; its own report would mean nothing.
   std::_Exit(0);
   for (auto _ : state) {

@@ -80,7 +80,7 @@ void bury(State &s, ObjRec &r) {
       std::memset(reinterpret_cast<char *>(evicted) + sizeof(ObjRec), 0, kREALobjectDataOffset);
     }
   }
-  std::free(evicted);
+  ::operator delete(evicted);
 }
 
 // Runs o's destructors (own class first), then releases the values of the host-managed fields,
@@ -107,6 +107,34 @@ void destroy(State &s, ObjRec &r) {
               static_cast<size_t>(cls->instanceSize()) - kREALobjectDataOffset);
   cls->live.fetch_sub(1, std::memory_order_relaxed);
   bury(s, r);
+}
+
+// The release that leaves only the host's own references: the object dies, unless it is dying
+// already (a destructor that locked and unlocked it).
+__attribute__((noinline)) void lastRelease(ObjRec &r) {
+  ObjState live = ObjState::Live;
+  if (!r.state.compare_exchange_strong(live, ObjState::Dying)) return;
+  countOf(r.object()).store(0);
+  destroy(state(), r);
+}
+
+// The entry points' bodies, inlined into them: the hot path is a mark check and one atomic.
+inline void lockIn(REALobject o) {
+  if (!o) return;
+  checkLive(o, "REALLockObject");
+  countOf(o).fetch_add(1, std::memory_order_relaxed);
+}
+
+inline void unlockIn(REALobject o) {
+  if (!o) return;
+  checkLive(o, "REALUnlockObject");
+  ObjRec &r = recordOf(o);
+  int64_t before = countOf(o).fetch_sub(1, std::memory_order_acq_rel);
+  if (before <= 0) [[unlikely]]
+    fatal("REALUnlockObject of a %s that holds no reference (count %lld, in its destructor)",
+          r.cls->name.c_str(), static_cast<long long>(before));
+  if (before - 1 == r.hostRefs) [[unlikely]]
+    lastRelease(r);
 }
 
 }  // namespace
@@ -140,8 +168,11 @@ REALobject newInstance(State &s, HostClass *cls) {
       chain[depth++] = c;
     }
   }
-  void *block = std::calloc(1, sizeof(ObjRec) + size);
+  // Not calloc (which a malloc and a memset would also become): a block of a size just freed
+  // comes back at once from the allocator's cache.
+  void *block = ::operator new(sizeof(ObjRec) + size, std::nothrow);
   if (!block) fatal("out of memory for a %s of %zu bytes", cls->name.c_str(), size);
+  std::memset(block, 0, sizeof(ObjRec) + size);
   ObjRec *r = new (block) ObjRec;
   r->cls = cls;
   r->serial = s.nextSerial.fetch_add(1, std::memory_order_relaxed);
@@ -168,24 +199,11 @@ REALobject newInstance(State &s, HostClass *cls) {
 }
 
 void lockObject(REALobject o) {
-  if (!o) return;
-  checkLive(o, "REALLockObject");
-  countOf(o).fetch_add(1, std::memory_order_relaxed);
+  lockIn(o);
 }
 
 void unlockObject(REALobject o) {
-  if (!o) return;
-  checkLive(o, "REALUnlockObject");
-  ObjRec &r = recordOf(o);
-  int64_t before = countOf(o).fetch_sub(1, std::memory_order_acq_rel);
-  if (before <= 0) [[unlikely]]
-    fatal("REALUnlockObject of a %s that holds no reference (count %lld, in its destructor)",
-          r.cls->name.c_str(), static_cast<long long>(before));
-  if (before - 1 != r.hostRefs) return;
-  ObjState live = ObjState::Live;
-  if (!r.state.compare_exchange_strong(live, ObjState::Dying)) return;  // already dying
-  countOf(o).store(0);
-  destroy(state(), r);
+  unlockIn(o);
 }
 
 REALobject impl_REALnewInstance(const char *name) {
@@ -200,10 +218,10 @@ REALobject impl_REALnewInstance(const char *name) {
 }
 
 void impl_REALLockObject(REALobject o) {
-  lockObject(o);
+  lockIn(o);
 }
 void impl_REALUnlockObject(REALobject o) {
-  unlockObject(o);
+  unlockIn(o);
 }
 
 void unlockResult(REALobject o) {

@@ -65,12 +65,33 @@ void bury(State &s, StrRec &r) {
   std::free(evicted);
 }
 
-}  // namespace
+__attribute__((noinline)) void lastRelease(StrRec &r) {
+  bury(state(), r);
+}
 
-StrRec &liveString(REALstring str, const char *what) {
+inline StrRec &liveIn(REALstring str, const char *what) {
   if (peekWord(str) != kStringMark) [[unlikely]]
     notLive(str, what);
   return *rec(str);
+}
+
+// The entry points' bodies, inlined into them: the hot path is a mark check and one atomic.
+inline void lockIn(REALstring str) {
+  if (!str) return;
+  liveIn(str, "REALLockString").refCount.fetch_add(1, std::memory_order_relaxed);
+}
+
+inline void unlockIn(REALstring str) {
+  if (!str) return;
+  StrRec &r = liveIn(str, "REALUnlockString");
+  if (r.refCount.fetch_sub(1, std::memory_order_acq_rel) == 1) [[unlikely]]
+    lastRelease(r);
+}
+
+}  // namespace
+
+StrRec &liveString(REALstring str, const char *what) {
+  return liveIn(str, what);
 }
 
 bool isLiveString(REALstring str) {
@@ -103,15 +124,11 @@ REALstring buildString(const void *data, size_t length, uint32_t encoding) {
 }
 
 void lockString(REALstring str) {
-  if (!str) return;
-  liveString(str, "REALLockString").refCount.fetch_add(1, std::memory_order_relaxed);
+  lockIn(str);
 }
 
 void unlockString(REALstring str) {
-  if (!str) return;
-  StrRec &r = liveString(str, "REALUnlockString");
-  if (r.refCount.fetch_sub(1, std::memory_order_acq_rel) > 1) return;
-  bury(state(), r);
+  unlockIn(str);
 }
 
 // A negative length, or bytes missing for a positive length, builds nothing. Zero bytes build an
@@ -132,10 +149,10 @@ uint32_t impl_REALGetStringEncoding(REALstring str) {
 }
 
 void impl_REALLockString(REALstring str) {
-  lockString(str);
+  lockIn(str);
 }
 void impl_REALUnlockString(REALstring str) {
-  unlockString(str);
+  unlockIn(str);
 }
 
 void unlockResult(REALstring str) {
