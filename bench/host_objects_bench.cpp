@@ -17,8 +17,6 @@
 //     quill-host run does, and ends. "peak_MiB" is the child's peak resident size; "vs_1e5" is
 //     that over the peak of the same child at 100,000 in this run (1.0: memory stays flat).
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -31,10 +29,9 @@
 #include <string>
 #include <vector>
 
+#include "child_process.h"
 #include "rb_abi.h"
 #include "xhost/host.h"
-
-extern char **environ;
 
 namespace {
 
@@ -43,27 +40,8 @@ constexpr const char *kChildBenchmark = "HostObjectsBenchChild";
 constexpr int kReplyFd = 3;             // in the child: answers to the parent
 constexpr int64_t kPairs = 20'000'000;  // per side; "objects:N" asks for N (callgrind)
 
-bool WriteAll(int fd, const void *data, size_t size) {
-  auto *p = static_cast<const unsigned char *>(data);
-  while (size > 0) {
-    ssize_t n = write(fd, p, size);
-    if (n <= 0) return false;
-    p += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
-bool ReadAll(int fd, void *data, size_t size) {
-  auto *p = static_cast<unsigned char *>(data);
-  while (size > 0) {
-    ssize_t n = read(fd, p, size);
-    if (n <= 0) return false;
-    p += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
+using child_process::ReadAll;
+using child_process::WriteAll;
 
 // ---------------------------------------------------------------------------------------------
 // The child's tasks.
@@ -165,22 +143,8 @@ ChildResult RunChild(const std::string &task, size_t replySize) {
   ChildResult result;
   int fromChild[2];
   if (pipe(fromChild) != 0) return result;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, fromChild[1], kReplyFd);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  std::string filter = std::string("--benchmark_filter=^") + kChildBenchmark;
-  char self[] = "/proc/self/exe";
-  char *argv[] = {self, filter.data(), nullptr};
-  std::vector<std::string> env{std::string(kTaskVariable) + "=" + task};
-  for (char **e = environ; *e; ++e)
-    if (std::strncmp(*e, kTaskVariable, std::strlen(kTaskVariable)) != 0) env.push_back(*e);
-  std::vector<char *> envp;
-  for (std::string &e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  pid_t pid = -1;
-  if (posix_spawn(&pid, self, &actions, nullptr, argv, envp.data()) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
+  pid_t pid =
+      child_process::SpawnSelf(kChildBenchmark, kTaskVariable, task, {{fromChild[1], kReplyFd}});
   close(fromChild[1]);
   result.reply.resize(replySize);
   bool answered = pid > 0 && ReadAll(fromChild[0], result.reply.data(), replySize);

@@ -234,7 +234,39 @@ struct Registry {
   StrRec *strings = nullptr;  // the live strings, newest first
   Quarantine deadObjects;
   Quarantine deadStrings;
+  // The stack of a zombie's last release, copied under the lock.
+  std::vector<void *> deathStack(const Quarantine &dead, uint32_t place) {
+    std::lock_guard guard(lock);
+    return dead.stackAt(place);
+  }
 };
+
+// A new object's or string's record at the head of its live list.
+template <class R>
+void enlist(Registry &registry, R *&list, R &r) {
+  std::lock_guard guard(registry.lock);
+  r.next = list;
+  if (list) list->prev = &r;
+  list = &r;
+}
+
+// A dead object's or string's record out of its live list and into its quarantine, with the
+// stack of this last release. Answers the block the quarantine let go of, already passed to
+// forget (under the lock, so that no one reads it as a zombie any more), for the caller to free;
+// or null.
+template <class R, class Forget>
+void *retire(Registry &registry, R *&list, Quarantine &dead, R &r, size_t capacity, Forget forget) {
+  std::vector<void *> stack = currentStack();
+  std::lock_guard guard(registry.lock);
+  if (r.prev) r.prev->next = r.next;
+  if (r.next) r.next->prev = r.prev;
+  if (list == &r) list = r.next;
+  r.prev = r.next = nullptr;
+  void *evicted = nullptr;
+  r.grave = dead.keep(&r, std::move(stack), r.handleRefs.load() > 0, capacity, &evicted);
+  if (evicted) forget(evicted);
+  return evicted;
+}
 
 // ---------------------------------------------------------------------------------------------
 // The process's host.

@@ -40,12 +40,7 @@ std::atomic_ref<int64_t> countOf(REALobject o) {
   State *s = stateIfStarted();
   if (s && markOf(o) == kDeadMark) {
     ObjRec &r = recordOf(o);
-    std::vector<void *> stack;
-    {
-      std::lock_guard guard(s->registry.lock);
-      stack = s->registry.deadObjects.stackAt(r.grave);
-    }
-    fatalDead(stack,
+    fatalDead(s->registry.deathStack(s->registry.deadObjects, r.grave),
               "%s of a dead %s (object #%llu at %p): it was released once too often, or used after "
               "its last release",
               what, r.cls->name.c_str(), static_cast<unsigned long long>(r.serial),
@@ -65,21 +60,12 @@ constexpr size_t kMaxChain = 64;
 // Takes the dead object out of the live list and into the quarantine; frees the block the
 // quarantine lets go of.
 void bury(State &s, ObjRec &r) {
-  void *evicted = nullptr;
-  std::vector<void *> stack = currentStack();
-  {
-    std::lock_guard guard(s.registry.lock);
-    if (r.prev) r.prev->next = r.next;
-    if (r.next) r.next->prev = r.prev;
-    if (s.registry.objects == &r) s.registry.objects = r.next;
-    r.prev = r.next = nullptr;
-    r.grave = s.registry.deadObjects.keep(&r, std::move(stack), r.handleRefs.load() > 0,
-                                          s.config.quarantine, &evicted);
-    if (evicted) {
-      // A stale pointer to the freed block no longer reads as a zombie.
-      std::memset(reinterpret_cast<char *>(evicted) + sizeof(ObjRec), 0, kREALobjectDataOffset);
-    }
-  }
+  // A stale pointer to the freed block no longer reads as a zombie.
+  void *evicted =
+      retire(s.registry, s.registry.objects, s.registry.deadObjects, r, s.config.quarantine,
+             [](void *block) {
+               std::memset(static_cast<char *>(block) + sizeof(ObjRec), 0, kREALobjectDataOffset);
+             });
   ::operator delete(evicted);
 }
 
@@ -184,12 +170,7 @@ REALobject newInstance(State &s, HostClass *cls) {
   h->refCount = 1;
   cls->live.fetch_add(1, std::memory_order_relaxed);
   cls->made.fetch_add(1, std::memory_order_relaxed);
-  {
-    std::lock_guard guard(s.registry.lock);
-    r->next = s.registry.objects;
-    if (r->next) r->next->prev = r;
-    s.registry.objects = r;
-  }
+  enlist(s.registry, s.registry.objects, *r);
   while (depth > 0) {
     HostClass *c = chain[--depth];
     if (c->kind == ClassKind::Builtin && c->initialize) c->initialize(o);

@@ -29,12 +29,7 @@ char *inlineBytes(StrRec *r) {
   State *s = stateIfStarted();
   if (s && peekWord(str) == kDeadMark) {
     StrRec &r = *rec(str);
-    std::vector<void *> stack;
-    {
-      std::lock_guard guard(s->registry.lock);
-      stack = s->registry.deadStrings.stackAt(r.grave);
-    }
-    fatalDead(stack,
+    fatalDead(s->registry.deathStack(s->registry.deadStrings, r.grave),
               "%s of a dead host string (string #%llu at %p): it was released once too often, or "
               "used after its last release",
               what, static_cast<unsigned long long>(r.serial), static_cast<void *>(str));
@@ -49,19 +44,10 @@ void bury(State &s, StrRec &r) {
   r.bytes = {};
   r.magic = kDeadMark;
   s.liveStrings.fetch_sub(1, std::memory_order_relaxed);
-  void *evicted = nullptr;
-  std::vector<void *> stack = currentStack();
-  {
-    std::lock_guard guard(s.registry.lock);
-    if (r.prev) r.prev->next = r.next;
-    if (r.next) r.next->prev = r.prev;
-    if (s.registry.strings == &r) s.registry.strings = r.next;
-    r.prev = r.next = nullptr;
-    r.grave = s.registry.deadStrings.keep(&r, std::move(stack), r.handleRefs.load() > 0,
-                                          s.config.quarantine, &evicted);
-    // A stale pointer to the freed record no longer reads as a dead string.
-    if (evicted) static_cast<StrRec *>(evicted)->magic = 0;
-  }
+  // A stale pointer to the freed record no longer reads as a dead string.
+  void *evicted =
+      retire(s.registry, s.registry.strings, s.registry.deadStrings, r, s.config.quarantine,
+             [](void *block) { static_cast<StrRec *>(block)->magic = 0; });
   std::free(evicted);
 }
 
@@ -114,12 +100,7 @@ REALstring buildString(const void *data, size_t length, uint32_t encoding) {
   r->magic = kStringMark;
   s.liveStrings.fetch_add(1, std::memory_order_relaxed);
   s.stringsMade.fetch_add(1, std::memory_order_relaxed);
-  {
-    std::lock_guard guard(s.registry.lock);
-    r->next = s.registry.strings;
-    if (r->next) r->next->prev = r;
-    s.registry.strings = r;
-  }
+  enlist(s.registry, s.registry.strings, *r);
   return asString(r);
 }
 
