@@ -174,8 +174,8 @@ void PairBench(benchmark::State &state, const char *task) {
     atomic += answer[1];
     ++runs;
   }
-  state.counters["host_ns"] = quill / static_cast<double>(runs);
-  state.counters["atomic_ns"] = atomic / static_cast<double>(runs);
+  state.counters["subject_ns"] = quill / static_cast<double>(runs);
+  state.counters["baseline_ns"] = atomic / static_cast<double>(runs);
   state.counters["vs_atomic"] = quill / atomic;
 }
 
