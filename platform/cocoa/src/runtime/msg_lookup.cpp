@@ -22,21 +22,22 @@ void unrecognized_selector(id self, SEL sel) {
 
 namespace {
 
-IMP resolve(id self, Class start, SEL sel, const char *callerTypes) {
-  if (self == nullptr) fatal("message %s looked up for nil", sel_getName(sel));
+// The hot path: the receiver's header, one probe of the class's cache, and the type check's
+// memo of this method and call-site signature; no lock unless the cache misses.
+inline IMP resolve(id self, Class start, SEL sel, const char *callerTypes) {
   check_alive(self, sel);
-  Method m;
-  {
-    std::shared_lock guard(table_lock());
-    m = find_method(start, sel);
-  }
-  if (m == nullptr) unrecognized_selector(self, sel);
+  if (start == nullptr) [[unlikely]]
+    unrecognized_selector(self, sel);  // super of a root class
+  Method m = lookup_method(start, sel);
+  IMP imp = m->imp.load(std::memory_order_acquire);
+  if (imp == nullptr) [[unlikely]]
+    unrecognized_selector(self, sel);
 #ifdef COCOA_CHECK_SEND_TYPES
-  check_send_types(self, m, callerTypes);
+  if (callerTypes != nullptr) check_send_types(self, m, callerTypes);
 #else
   (void)callerTypes;
 #endif
-  return m->imp.load(std::memory_order_acquire);
+  return imp;
 }
 
 }  // namespace
@@ -49,7 +50,9 @@ extern "C" {
 
 // Thread: any. Walks the receiver's class chain (the metaclass chain for a class object).
 IMP cocoa_msg_lookup(id self, SEL sel, const char *callerTypes) {
-  return resolve(self, self == nullptr ? nullptr : self->isa, sel, callerTypes);
+  if (self == nullptr) [[unlikely]]
+    fatal("message %s looked up for nil", sel_getName(sel));
+  return resolve(self, self->isa, sel, callerTypes);
 }
 
 IMP cocoa_msg_lookup_super(id self, Class cls, SEL sel, const char *callerTypes) {

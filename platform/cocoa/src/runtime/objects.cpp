@@ -54,10 +54,8 @@ const char *side(id obj) {
 
 }  // namespace
 
-ObjectHeader *header_of(id obj) {
-  auto *h = reinterpret_cast<ObjectHeader *>(obj) - 1;
-  if (h->magic != kObjectMagic) fatal("%p is not an object allocated by this run time", obj);
-  return h;
+void not_an_object(id obj) {
+  fatal("%p is not an object allocated by this run time", static_cast<void *>(obj));
 }
 
 void *allocate_immortal(size_t size) {
@@ -78,12 +76,9 @@ bool is_immortal(id obj) {
   return header_of(obj)->immortal;
 }
 
-void check_alive(id obj, SEL sel) {
-  ObjectHeader *h = header_of(obj);
-  if (h->state.load(std::memory_order_acquire) == ObjectState::dead) {
-    fatal("*** %s[%s %s]: message sent to deallocated instance %p", side(obj),
-          name_of(h->allocClass), sel_getName(sel), static_cast<void *>(obj));
-  }
+void sent_to_dead_object(id obj, SEL sel) {
+  fatal("*** %s[%s %s]: message sent to deallocated instance %p", side(obj),
+        name_of(header_of(obj)->allocClass), sel_getName(sel), static_cast<void *>(obj));
 }
 
 void dispose(id obj) {
