@@ -17,7 +17,8 @@
 
 namespace cocoa::rt {
 
-constinit EmptyMethodCache gEmptyMethodCache = {{0, 0}, {nullptr}};
+constinit objc_method gEmptySlot{};
+constinit EmptyMethodCache gEmptyMethodCache = {{0, 0}, {&gEmptySlot}};
 
 namespace {
 
@@ -46,24 +47,25 @@ Method absent_record(Caches &c, SEL sel) {
 MethodCache *make_cache(uint32_t capacity) {
   void *memory = ::operator new(sizeof(MethodCache) + capacity * sizeof(std::atomic<Method>));
   auto *cache = new (memory) MethodCache{capacity - 1, 0};
-  for (uint32_t i = 0; i < capacity; ++i) new (&cache->slots()[i]) std::atomic<Method>(nullptr);
+  for (uint32_t i = 0; i < capacity; ++i) new (&cache->slots()[i]) std::atomic<Method>(&gEmptySlot);
   return cache;
 }
 
-// The first null slot of sel's probe sequence (the table always has one).
+// The first empty slot of sel's probe sequence (the table always has one).
 std::atomic<Method> &free_slot(MethodCache *cache, SEL sel) {
   size_t i = cache_index(sel, cache->mask);
-  while (cache->slots()[i].load(std::memory_order_relaxed) != nullptr) i = (i + 1) & cache->mask;
+  while (cache->slots()[i].load(std::memory_order_relaxed) != &gEmptySlot)
+    i = (i + 1) & cache->mask;
   return cache->slots()[i];
 }
 
-// Keeps at least a quarter of the slots null, so every probe ends.
+// Keeps at least a quarter of the slots empty, so every probe ends.
 MethodCache *room_for_one(Caches &c, Class cls, MethodCache *cache) {
   const uint32_t capacity = cache->mask + 1;
   if ((cache->occupied + 1) * 4 <= capacity * 3) return cache;
   MethodCache *grown = make_cache(capacity < 8 ? 8 : capacity * 2);
   for (uint32_t i = 0; i < capacity; ++i) {
-    if (Method m = cache->slots()[i].load(std::memory_order_relaxed)) {
+    if (Method m = cache->slots()[i].load(std::memory_order_relaxed); m != &gEmptySlot) {
       free_slot(grown, m->name).store(m, std::memory_order_relaxed);
       ++grown->occupied;
     }
@@ -94,7 +96,7 @@ void flush_method_caches() {
   for (Class cls : c.filled) {
     MethodCache *cache = cls->cache.load(std::memory_order_relaxed);
     for (uint32_t i = 0; i <= cache->mask; ++i)
-      cache->slots()[i].store(nullptr, std::memory_order_release);
+      cache->slots()[i].store(&gEmptySlot, std::memory_order_release);
     cache->occupied = 0;
   }
   c.filled.clear();

@@ -94,7 +94,7 @@ Method class_getClassMethod(Class cls, SEL sel) {
 }
 
 BOOL class_respondsToSelector(Class cls, SEL sel) {
-  return class_getInstanceMethod(cls, sel) != nullptr ? YES : NO;
+  return cls != nullptr && responds_to(cls, sel) ? YES : NO;
 }
 
 IMP method_getImplementation(Method m) {

@@ -34,7 +34,7 @@ ObjectHeader *allocate_block(size_t size) {
   if (block == nullptr) fatal("out of memory allocating an object of %zu bytes", size);
   auto *h = new (block) ObjectHeader{};
   h->refs.store(1, std::memory_order_relaxed);
-  h->magic = kObjectMagic;
+  h->magic.store(kObjectMagic, std::memory_order_relaxed);
   h->state.store(ObjectState::live, std::memory_order_relaxed);
   return h;
 }
@@ -76,7 +76,8 @@ bool is_immortal(id obj) {
   return header_of(obj)->immortal;
 }
 
-void sent_to_dead_object(id obj, SEL sel) {
+void not_alive(id obj, SEL sel) {
+  header_of(obj);  // fatal for what is no object
   fatal("*** %s[%s %s]: message sent to deallocated instance %p", side(obj),
         name_of(header_of(obj)->allocClass), sel_getName(sel), static_cast<void *>(obj));
 }
@@ -89,6 +90,7 @@ void dispose(id obj) {
     fatal("*** -[%s dealloc]: object %p deallocated twice", name_of(h->allocClass),
           static_cast<void *>(obj));
   }
+  h->magic.store(kZombieMagic, std::memory_order_release);
   h->allocClass->live.fetch_sub(1, std::memory_order_relaxed);
   g_liveTotal.fetch_sub(1, std::memory_order_relaxed);
   if (!switches().zombies) {
