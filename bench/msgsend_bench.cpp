@@ -45,7 +45,7 @@ Probe &probe() {
 double DirectCallNanos(benchmark::IterationCount iterations) {
   Probe &p = probe();
   auto function = reinterpret_cast<intptr_t (*)(id, SEL)>(p.imp);
-  return same_run::NanosPerIteration(iterations, [&] {
+  return same_run::BaselineNanos(iterations, [&] {
     benchmark::DoNotOptimize(function);
     benchmark::DoNotOptimize(function(p.object, p.value));
   });
@@ -53,7 +53,7 @@ double DirectCallNanos(benchmark::IterationCount iterations) {
 
 double SendNanos(benchmark::IterationCount iterations) {
   Probe &p = probe();
-  return same_run::NanosPerIteration(iterations, [&] {
+  return same_run::BaselineNanos(iterations, [&] {
     benchmark::DoNotOptimize(p.object);
     benchmark::DoNotOptimize(cocoa::send<intptr_t>(p.object, p.value));
   });
@@ -61,12 +61,12 @@ double SendNanos(benchmark::IterationCount iterations) {
 
 void BM_Send(benchmark::State &state) {
   Probe &p = probe();
-  const auto start = same_run::Clock::now();
+  const auto start = same_run::StartSubject();
   for (auto _ : state) {
     benchmark::DoNotOptimize(p.object);
     benchmark::DoNotOptimize(cocoa::send<intptr_t>(p.object, p.value));
   }
-  const double send = same_run::NanosSince(start, state.iterations());
+  const double send = same_run::SubjectNanos(start, state.iterations());
   same_run::Report(state, "vs_direct", send, DirectCallNanos(state.iterations()));
 }
 BENCHMARK(BM_Send)->Name("Send/getter");
@@ -74,12 +74,12 @@ BENCHMARK(BM_Send)->Name("Send/getter");
 void BM_RespondsToSelector(benchmark::State &state, bool yes) {
   Probe &p = probe();
   const SEL query = yes ? p.value : p.absent;
-  const auto start = same_run::Clock::now();
+  const auto start = same_run::StartSubject();
   for (auto _ : state) {
     benchmark::DoNotOptimize(p.object);
     benchmark::DoNotOptimize(cocoa::send<BOOL>(p.object, p.responds, query));
   }
-  const double responds = same_run::NanosSince(start, state.iterations());
+  const double responds = same_run::SubjectNanos(start, state.iterations());
   same_run::Report(state, "vs_send", responds, SendNanos(state.iterations()));
 }
 BENCHMARK_CAPTURE(BM_RespondsToSelector, yes, true)->Name("Send/respondsToSelector/YES");

@@ -28,9 +28,9 @@ namespace {
 constexpr size_t kSequence = size_t{1} << 16;  // keys asked per pass
 
 struct Fill {
-  std::vector<void *> keys;     // registered, shuffled
-  std::vector<void *> absent;   // never registered
-  std::vector<void *> asked;    // the sequence a pass asks for
+  std::vector<void *> keys;    // registered, shuffled
+  std::vector<void *> absent;  // never registered
+  std::vector<void *> asked;   // the sequence a pass asks for
   absl::flat_hash_map<void *, void *> baseline;
 };
 
@@ -71,15 +71,15 @@ void Lookups(benchmark::State &state, bool hits, Subject subject) {
   const Fill f = Make(static_cast<size_t>(state.range(0)), hits);
   bench_host::hostLocksObjects = false;
   size_t i = 0;
-  const auto start = same_run::Clock::now();
+  const auto start = same_run::StartSubject();
   for (auto _ : state) {
     benchmark::DoNotOptimize(subject(f.asked[i]));
     i = (i + 1) & (kSequence - 1);
   }
-  const double measured = same_run::NanosSince(start, state.iterations());
+  const double measured = same_run::SubjectNanos(start, state.iterations());
   bench_host::hostLocksObjects = true;
   i = 0;
-  const double baseline = same_run::NanosPerIteration(state.iterations(), [&] {
+  const double baseline = same_run::BaselineNanos(state.iterations(), [&] {
     auto found = f.baseline.find(f.asked[i]);
     benchmark::DoNotOptimize(found == f.baseline.end() ? nullptr : found->second);
     i = (i + 1) & (kSequence - 1);
@@ -98,17 +98,17 @@ void BM_GetValue(benchmark::State &state, bool hits) {
 void BM_SetRemove(benchmark::State &state) {
   const Fill f = Make(static_cast<size_t>(state.range(0)), false);
   size_t i = 0;
-  const auto start = same_run::Clock::now();
+  const auto start = same_run::StartSubject();
   for (auto _ : state) {
     void *key = f.asked[i];
     CFDictionarySetValue(instances, key, WrapperOf(key));
     CFDictionaryRemoveValue(instances, key);
     i = (i + 1) & (kSequence - 1);
   }
-  const double measured = same_run::NanosSince(start, state.iterations());
+  const double measured = same_run::SubjectNanos(start, state.iterations());
   absl::flat_hash_map<void *, void *> baseline = f.baseline;
   i = 0;
-  const double bare = same_run::NanosPerIteration(state.iterations(), [&] {
+  const double bare = same_run::BaselineNanos(state.iterations(), [&] {
     void *key = f.asked[i];
     baseline.emplace(key, WrapperOf(key));
     baseline.erase(key);

@@ -117,7 +117,7 @@ void ToCF(benchmark::State &state, const Encoding &e, std::u16string text, bool 
   const std::string bytes = Encode(text, e);
   xhost::String s(bytes, e.code);
   cf_switch::hostSuppliesCF = hostCF;
-  const auto start = same_run::Clock::now();
+  const auto start = same_run::StartSubject();
   for (auto _ : state) {
     CFStringRef cf = RBString2CFString(s.get());
     benchmark::DoNotOptimize(cf);
@@ -127,9 +127,9 @@ void ToCF(benchmark::State &state, const Encoding &e, std::u16string text, bool 
     }
     CFRelease(cf);
   }
-  const double quill = same_run::NanosSince(start, state.iterations());
+  const double quill = same_run::SubjectNanos(start, state.iterations());
   ICUToUChars icu(e, bytes.size());
-  const double baseline = same_run::NanosPerIteration(state.iterations(), [&] {
+  const double baseline = same_run::BaselineNanos(state.iterations(), [&] {
     benchmark::DoNotOptimize(icu(bytes));
     benchmark::ClobberMemory();
   });
@@ -142,7 +142,7 @@ void ToHost(benchmark::State &state, const Encoding &e, std::u16string text) {
   CFStringRef cf = CFStringCreateWithCharacters(kCFAllocatorDefault,
                                                 reinterpret_cast<const UniChar *>(text.data()),
                                                 static_cast<CFIndex>(text.size()));
-  const auto start = same_run::Clock::now();
+  const auto start = same_run::StartSubject();
   for (auto _ : state) {
     REALstring s = CFString2RBString(cf);
     benchmark::DoNotOptimize(s);
@@ -152,9 +152,9 @@ void ToHost(benchmark::State &state, const Encoding &e, std::u16string text) {
     }
     host::REALUnlockString(s);
   }
-  const double quill = same_run::NanosSince(start, state.iterations());
+  const double quill = same_run::SubjectNanos(start, state.iterations());
   std::vector<char> out(text.size() * 3 + 4);
-  const double baseline = same_run::NanosPerIteration(state.iterations(), [&] {
+  const double baseline = same_run::BaselineNanos(state.iterations(), [&] {
     UErrorCode status = U_ZERO_ERROR;
     int32_t n = 0;
     u_strToUTF8(out.data(), static_cast<int32_t>(out.size()), &n, text.data(),
