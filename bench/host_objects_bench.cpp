@@ -142,7 +142,8 @@ struct ChildResult {
 ChildResult RunChild(const std::string &task, size_t replySize) {
   ChildResult result;
   int fromChild[2];
-  if (pipe(fromChild) != 0) return result;
+  // Close-on-exec: the child keeps only the end the file actions give it.
+  if (pipe2(fromChild, O_CLOEXEC) != 0) return result;
   pid_t pid =
       child_process::SpawnSelf(kChildBenchmark, kTaskVariable, task, {{fromChild[1], kReplyFd}});
   close(fromChild[1]);
