@@ -15,7 +15,8 @@
 //   HostChurn/N: the child makes and drops N host objects (a RuntimeException holding a new
 //     string as its Message, the host's own managed field) with death stacks recorded, as
 //     quill-host run does, and ends. "peak_MiB" is the child's peak resident size; "vs_1e5" is
-//     that over the peak of the same child at 100,000 in this run (1.0: memory stays flat).
+//     that over the peak of the same child at 100,000, run right after it (1.0: memory stays
+//     flat).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -180,26 +181,26 @@ void PairBench(benchmark::State &state, const char *task) {
   state.counters["vs_atomic"] = quill / atomic;
 }
 
-long gPeakAt1e5 = 0;
-
+// The timed run makes and drops N; the same child at 100,000, run after it, is the baseline.
 void ChurnBench(benchmark::State &state) {
   const int64_t count = state.range(0);
-  long peak = 0;
+  long peak = 0, baselinePeak = 0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     ChildResult r = RunChild("churn:" + std::to_string(count), sizeof(int64_t));
     const auto end = std::chrono::steady_clock::now();
-    if (!r.ok) {
+    ChildResult baseline = RunChild("churn:100000", sizeof(int64_t));
+    if (!r.ok || !baseline.ok) {
       state.SkipWithError("the child process failed");
       return;
     }
     state.SetIterationTime(std::chrono::duration<double>(end - start).count());
     peak = r.peakKiB;
+    baselinePeak = baseline.peakKiB;
   }
-  if (count == 100'000) gPeakAt1e5 = peak;
   state.counters["peak_MiB"] = static_cast<double>(peak) / 1024.0;
-  if (gPeakAt1e5 > 0)
-    state.counters["vs_1e5"] = static_cast<double>(peak) / static_cast<double>(gPeakAt1e5);
+  state.counters["baseline_MiB"] = static_cast<double>(baselinePeak) / 1024.0;
+  state.counters["vs_1e5"] = static_cast<double>(peak) / static_cast<double>(baselinePeak);
 }
 
 const bool gRegistered = [] {
@@ -217,9 +218,7 @@ const bool gRegistered = [] {
       ->UseManualTime()
       ->Iterations(3)
       ->Unit(benchmark::kNanosecond);
-  // 1e5 first: the larger runs report their peak against it.
   benchmark::RegisterBenchmark("HostChurn", &ChurnBench)
-      ->Arg(100'000)
       ->Arg(1'000'000)
       ->Arg(10'000'000)
       ->UseManualTime()

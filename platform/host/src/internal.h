@@ -186,7 +186,7 @@ inline ObjRec &recordOf(REALobject o) {
 // ---------------------------------------------------------------------------------------------
 // Strings (strings.cpp). One block: this record, then the bytes and a NUL when they are short
 // (longer bytes have a block of their own, freed at death). A dead string keeps its record,
-// marked, under the same quarantine as objects.
+// marked, in a quarantine of its own of the same size as the objects'.
 struct StrRec {
   uint64_t magic = 0;  // the live or the dead mark
   std::atomic<int64_t> refCount{1};
@@ -204,9 +204,9 @@ inline REALstring asString(StrRec *r) {
   return reinterpret_cast<REALstring>(r);
 }
 
-// Dead blocks kept as zombies, the newest first to stay: past the capacity the oldest is let go
-// of. A block that died while a handle still held it is kept for good (the handle can never let
-// go of it without stopping the run, and whoever holds it may still read its mark).
+// Dead blocks kept as zombies, the newest of them: past the capacity the oldest is let go of. A
+// block that died while a handle still held it is kept for good (the handle can never let go of it
+// without stopping the run, and whoever holds it may still read its mark).
 class Quarantine {
  public:
   // Keeps a dead block and the stack of its last release; answers its place and the block it
