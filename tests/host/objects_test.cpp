@@ -209,8 +209,10 @@ TEST_F(NoQuarantineTest, AnAddressUsedAgainStartsClean) {
 }
 
 // References taken and dropped on several threads at once (the plugin's uncaught-exception
-// handler and sort comparators call the host off the main thread) all count.
-TEST_F(ObjectTest, ReferencesFromManyThreadsAllCount) {
+// handler and sort comparators call the host off the main thread) all count, and objects and
+// strings made and dropped meanwhile on every thread pass through the live lists and the small
+// quarantine without losing or freeing a live one.
+TEST_F(QuarantineTest, ReferencesFromManyThreadsAllCount) {
   xhost::Object o = host().newObject("Derived");
   xhost::String text("shared");
   constexpr int kThreads = 8;
@@ -222,6 +224,13 @@ TEST_F(ObjectTest, ReferencesFromManyThreadsAllCount) {
         api.REALLockObject(o.get());
         api.REALLockString(text.get());
         xhost::Object copy = o;
+        if (i % 8 == 0) {
+          REALobject own = api.REALnewInstance("RuntimeException");
+          REALstring message = api.REALBuildString("message", 7);
+          api.REALSetPropValueString(own, "Message", message);
+          api.REALUnlockString(message);
+          api.REALUnlockObject(own);
+        }
         api.REALUnlockString(text.get());
         api.REALUnlockObject(o.get());
       }
@@ -230,6 +239,9 @@ TEST_F(ObjectTest, ReferencesFromManyThreadsAllCount) {
   EXPECT_EQ(o.refCount(), 1);
   EXPECT_EQ(text.refCount(), 1);
   EXPECT_EQ(host().liveObjects("Derived"), 1);
+  EXPECT_EQ(host().liveObjects("RuntimeException"), 0);
+  EXPECT_EQ(host().objectsMade("RuntimeException"), kThreads * kRounds / 8);
+  EXPECT_EQ(host().liveStrings(), 1);
   EXPECT_TRUE(host().balance().clean()) << host().balance().text();
 }
 
