@@ -11,6 +11,7 @@
 //
 // Locking and unlocking count in the header atomically and check the mark, without a lock: the
 // plugin takes and drops a reference on every registry hit, from any thread.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -215,6 +216,7 @@ void unlockResult(REALobject o) {
 uint32_t Quarantine::keep(void *block, std::vector<void *> stack, bool forGood, size_t capacity,
                           void **evicted) {
   *evicted = nullptr;
+  capacity = std::min<size_t>(capacity, kForGood - 1);  // places below the for-good mark
   if (forGood) {
     forGood_.push_back({block, std::move(stack)});
     return kForGood | static_cast<uint32_t>(forGood_.size() - 1);
