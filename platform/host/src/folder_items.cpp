@@ -158,7 +158,7 @@ std::string hostText(REALstring str, const char *what) {
   if (!str) return {};
   State &s = state();
   std::lock_guard guard(s.lock);
-  return liveString(str, what).bytes;
+  return std::string(liveString(str, what).bytes);
 }
 
 // What both constructors do: the path read in its mode, or an UnsupportedFormatException.

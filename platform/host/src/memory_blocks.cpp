@@ -1,9 +1,8 @@
 // memory_blocks.cpp: the host class "MemoryBlock": a size and the bytes the block owns.
 //
 // The instance data (16 bytes, so that a plugin subclass's data comes after it) holds nothing
-// the plugin reads: the bytes are kept beside the object, keyed by it. Object records outlive
-// their objects as zombies, so a key is never reused; a dead block's bytes stay until the
-// process ends, as the host runs no code of its own when an object of a host class dies.
+// the plugin reads: the bytes are kept beside the object, keyed by it, and dropped when the
+// block dies (a freed block's address may be a new block's).
 #include <unordered_map>
 
 #include "internal.h"
@@ -28,6 +27,10 @@ std::string *bytesOfBlock(REALobject o, const char *what) {
   return &blockBytes()[o];
 }
 
+void finalizeBlock(REALobject o) {
+  blockBytes().erase(o);
+}
+
 }  // namespace
 
 void installMemoryBlockClass(State &s) {
@@ -36,6 +39,7 @@ void installMemoryBlockClass(State &s) {
   cls->kind = ClassKind::Builtin;
   cls->ownDataSize = 16;
   cls->dataOffset = static_cast<int64_t>(kREALobjectDataOffset);
+  cls->finalize = &finalizeBlock;
   gMemoryBlock = cls.get();
   s.byName.emplace(lowerCase(cls->name), cls.get());
   s.classes.push_back(std::move(cls));

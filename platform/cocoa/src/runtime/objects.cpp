@@ -34,7 +34,7 @@ ObjectHeader *allocate_block(size_t size) {
   if (block == nullptr) fatal("out of memory allocating an object of %zu bytes", size);
   auto *h = new (block) ObjectHeader{};
   h->refs.store(1, std::memory_order_relaxed);
-  h->magic = kObjectMagic;
+  h->magic.store(kObjectMagic, std::memory_order_relaxed);
   h->state.store(ObjectState::live, std::memory_order_relaxed);
   return h;
 }
@@ -54,10 +54,8 @@ const char *side(id obj) {
 
 }  // namespace
 
-ObjectHeader *header_of(id obj) {
-  auto *h = reinterpret_cast<ObjectHeader *>(obj) - 1;
-  if (h->magic != kObjectMagic) fatal("%p is not an object allocated by this run time", obj);
-  return h;
+void not_an_object(id obj) {
+  fatal("%p is not an object allocated by this run time", static_cast<void *>(obj));
 }
 
 void *allocate_immortal(size_t size) {
@@ -78,12 +76,10 @@ bool is_immortal(id obj) {
   return header_of(obj)->immortal;
 }
 
-void check_alive(id obj, SEL sel) {
-  ObjectHeader *h = header_of(obj);
-  if (h->state.load(std::memory_order_acquire) == ObjectState::dead) {
-    fatal("*** %s[%s %s]: message sent to deallocated instance %p", side(obj),
-          name_of(h->allocClass), sel_getName(sel), static_cast<void *>(obj));
-  }
+void not_alive(id obj, SEL sel) {
+  header_of(obj);  // fatal for what is no object
+  fatal("*** %s[%s %s]: message sent to deallocated instance %p", side(obj),
+        name_of(header_of(obj)->allocClass), sel_getName(sel), static_cast<void *>(obj));
 }
 
 void dispose(id obj) {
@@ -94,6 +90,7 @@ void dispose(id obj) {
     fatal("*** -[%s dealloc]: object %p deallocated twice", name_of(h->allocClass),
           static_cast<void *>(obj));
   }
+  h->magic.store(kZombieMagic, std::memory_order_release);
   h->allocClass->live.fetch_sub(1, std::memory_order_relaxed);
   g_liveTotal.fetch_sub(1, std::memory_order_relaxed);
   if (!switches().zombies) {

@@ -42,6 +42,9 @@ struct Config {
   // Keep the stack of each object's and string's last release, so that a later use of the dead
   // value reports where it died as well. Costs a stack walk per death; benchmarks turn it off.
   bool recordDeathStacks = true;
+  // How many dead objects, and how many dead strings, are kept as zombies (their blocks marked
+  // dead, so that a later use is caught and named) before the oldest is freed; 0 frees at once.
+  size_t quarantine = 65536;
   // Whether REALGetStringCFString (and REALCopyStringCFString) answer a CF string; false makes
   // the plugin build its CF strings from the bytes itself, as with a host that supplies none.
   bool supplyCFStrings = true;
@@ -114,8 +117,10 @@ class Host {
   std::vector<std::string> unknownEntries() const;
 
   // A new object of a registered plugin class, a host class or a defined subclass, as host code's
-  // New does: instance data zeroed, class constructors run (superclass first). Throws CallError
-  // for a class the host does not know (or withholds), HostException when a constructor raised.
+  // New makes it before any Constructor method: instance data zeroed, class constructors run
+  // (superclass first). No Constructor method runs, not even a parameterless one (host code's
+  // New without arguments would run that; the overload below does). Throws CallError for a class
+  // the host does not know (or withholds), HostException when a constructor raised.
   Object newObject(std::string_view className);
   // The same, then the Constructor method that matches the declaration, with these arguments.
   template <class... A>
