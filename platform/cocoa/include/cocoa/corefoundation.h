@@ -65,6 +65,16 @@ CFDataRef CFDataCreate(CFAllocatorRef allocator, const UInt8 *bytes, CFIndex len
 CFIndex CFDataGetLength(CFDataRef data);
 const UInt8 *CFDataGetBytePtr(CFDataRef data);
 
+// Dates: seconds since 2001-01-01 00:00:00 UTC. A CFDate is an NSDate.
+using CFAbsoluteTime = double;
+struct __CFDate;
+using CFDateRef = const __CFDate *;
+CFTypeID CFDateGetTypeID(void);
+CFDateRef CFDateCreate(CFAllocatorRef allocator, CFAbsoluteTime at);
+CFAbsoluteTime CFDateGetAbsoluteTime(CFDateRef date);
+CFTypeID CFTimeZoneGetTypeID(void);  // NSTimeZone
+CFTypeID CFCalendarGetTypeID(void);  // NSCalendar
+
 // A constant string that is never freed; what CFSTR("...") expands to.
 CFStringRef __CFStringMakeConstantString(const char *cStr);
 #define CFSTR(s) __CFStringMakeConstantString("" s "")
