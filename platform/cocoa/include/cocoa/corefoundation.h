@@ -75,6 +75,27 @@ CFAbsoluteTime CFDateGetAbsoluteTime(CFDateRef date);
 CFTypeID CFTimeZoneGetTypeID(void);  // NSTimeZone
 CFTypeID CFCalendarGetTypeID(void);  // NSCalendar
 
+// URLs: a CFURL is an NSURL. Made from a string (NULL for text the platform refuses: control
+// characters, space, " < > \ ^ ` { | }, characters above 0x7F, a bad % escape, a second '#')
+// or from a POSIX path (escaped; a relative path gives a URL relative to the current
+// directory; NULL for an empty path). Only the POSIX path style is known here.
+struct __CFURL;
+using CFURLRef = const __CFURL *;
+using CFURLPathStyle = CFIndex;
+enum : CFURLPathStyle {
+  kCFURLPOSIXPathStyle = 0,
+  kCFURLHFSPathStyle = 1,
+  kCFURLWindowsPathStyle = 2
+};
+CFTypeID CFURLGetTypeID(void);
+CFURLRef CFURLCreateWithString(CFAllocatorRef allocator, CFStringRef URLString, CFURLRef baseURL);
+CFURLRef CFURLCreateWithFileSystemPath(CFAllocatorRef allocator, CFStringRef filePath,
+                                       CFURLPathStyle pathStyle, Boolean isDirectory);
+CFStringRef CFURLGetString(CFURLRef anURL);  // borrowed: the URL's own (relative) text
+CFURLRef CFURLGetBaseURL(CFURLRef anURL);    // borrowed; NULL for an absolute URL
+CFURLRef CFURLCopyAbsoluteURL(CFURLRef relativeURL);
+CFStringRef CFURLCopyFileSystemPath(CFURLRef anURL, CFURLPathStyle pathStyle);
+
 // A constant string that is never freed; what CFSTR("...") expands to.
 CFStringRef __CFStringMakeConstantString(const char *cStr);
 #define CFSTR(s) __CFStringMakeConstantString("" s "")

@@ -56,6 +56,7 @@ void register_dictionaries();  // cfdictionary.cpp
 void register_values();        // nsvalue.cpp: NSValue, NSNumber, the CF Booleans, NSNull
 void register_data();          // nsdata.cpp
 void register_dates();         // nsdate.cpp: NSDate, NSTimeZone, NSCalendar, NSDateComponents
+void register_urls();          // nsurl.cpp: NSURL and CFURL
 void register_framework_classes();
 void register_alert();  // frameworks/alert.cpp
 
