@@ -29,6 +29,17 @@ id NewOf(Class cls) {
 
 class CocoaToVariant : public ConversionTest {};
 
+TEST_F(CocoaToVariant, NSDictionaryAnswersTheConverterSelectorsForTheWholeFamily) {
+  loadTwin();
+  Class dictionary = objc_getClass("NSDictionary");
+  for (const char *selector : {"ZVK_NewVariantFromNSObject:", "ZVK_NSNumberToVariant:"}) {
+    EXPECT_TRUE(cocoa::send<BOOL>(dictionary, Sel("respondsToSelector:"), Sel(selector)))
+        << selector;
+    EXPECT_STREQ(method_getTypeEncoding(class_getClassMethod(dictionary, Sel(selector))),
+                 "^{REALobjectStruct=}24@0:8@16");
+  }
+}
+
 TEST_F(CocoaToVariant, NilAndNSNullGiveNil) {
   EXPECT_EQ(Describe(Convert(nil)), "nil");
   EXPECT_EQ(Describe(Convert(cocoa::send<id>(objc_getClass("NSNull"), Sel("null")))), "nil");
@@ -106,6 +117,21 @@ TEST_F(CocoaToVariant, ArraysBecomeObjectArraysOfTheirConvertedElements) {
   xhost::Array empty = xhost::Array::adopt(
       Convert(cocoa::send<id>(objc_getClass("NSArray"), Sel("array"))).release());
   EXPECT_EQ(empty.ubound(), -1) << "an empty host array, not nil";
+}
+
+TEST_F(CocoaToVariant, SetsBecomeObjectArraysInTheOrderOfAllObjects) {
+  id elements[] = {Str("x"), Str("y")};
+  id set = cocoa::send<id>(objc_getClass("NSSet"), Sel("setWithObjects:count:"),
+                           static_cast<const id *>(elements), NSUInteger{2});
+  id all = cocoa::send<id>(set, Sel("allObjects"));
+  xhost::Array converted = xhost::Array::adopt(Convert(set).release());
+  ASSERT_EQ(converted.count(), 2);
+  for (int64_t i = 0; i < 2; ++i) {
+    id expected = cocoa::send<id>(all, Sel("objectAtIndex:"), static_cast<NSUInteger>(i));
+    EXPECT_EQ(
+        Describe(converted.at<xhost::Object>(i)),
+        std::string("_VariantString ") + cocoa::send<const char *>(expected, Sel("UTF8String")));
+  }
 }
 
 // The class chain: the first class of the chain the object is of picks the wrapper.

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <deque>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cocoa/cfdictionary.h"
@@ -35,8 +36,11 @@ inline constexpr uint64_t kMarker = 0x5A564B43464F424AULL;
 enum class Kind : uint8_t { Cocoa, CF, CFWithoutMarker };
 
 struct ClassSpec {
+  ClassSpec(std::string n, Kind k = Kind::Cocoa, std::string s = {})
+      : name(std::move(n)), kind(k), superName(std::move(s)) {}
   std::string name;
-  Kind kind = Kind::Cocoa;
+  Kind kind;
+  std::string superName;  // a wrapper class of the same part, or none
 };
 
 inline id &HandleOf(REALobject o) {
@@ -73,7 +77,7 @@ inline std::deque<REALclassDefinition> &Definitions() {
   static std::deque<REALclassDefinition> definitions;
   return definitions;
 }
-inline std::deque<std::string> &Names() {
+inline std::deque<std::string> &Names() {  // names and superclass names of the records
   static std::deque<std::string> names;
   return names;
 }
@@ -103,6 +107,7 @@ inline void PartMain(REALresolver resolver) {
     REALclassDefinition &d = Definitions().emplace_back();
     d.version = 15;
     d.name = Names().emplace_back(spec.name).c_str();
+    if (!spec.superName.empty()) d.superName = Names().emplace_back(spec.superName).c_str();
     d.dataSize = 24;  // handle, a field of the class's own, the CF marker
     d.properties = HandleProperty();
     d.propertyCount = 1;
@@ -125,9 +130,12 @@ inline void Load(xhost::Host &host, std::vector<ClassSpec> classes) {
 // The classes the conversion tests use.
 inline std::vector<ClassSpec> StandardClasses() {
   std::vector<ClassSpec> classes;
-  for (const char *name : {"NSColorZVK", "NSFontZVK", "NSImageZVK", "NSTextFieldZVK", "NSViewZVK",
-                           "NSTableViewZVK", "NSWindowZVK", "NSEnumeratorZVK", "NSPredicateZVK"})
+  for (const char *name : {"NSColorZVK", "NSFontZVK", "NSImageZVK", "NSViewZVK", "NSWindowZVK",
+                           "NSEnumeratorZVK", "NSPredicateZVK"})
     classes.push_back({name, Kind::Cocoa});
+  // Views derive from NSViewZVK, as the part that owns them declares them.
+  for (const char *name : {"NSTextFieldZVK", "NSTableViewZVK"})
+    classes.push_back({name, Kind::Cocoa, "NSViewZVK"});
   for (const char *name : {"CFObjectZVK", "CFArrayZVK", "CFBinaryDataZVK", "CFUUIDZVK", "CTFontZVK",
                            "CFURLZVK", "CFStringZVK"})
     classes.push_back({name, Kind::CF});
