@@ -89,10 +89,15 @@ void ConstructorDummy(REALobject self);
 void ConstructorNothing(REALobject self);
 
 // The constructor with values: the arguments in record order, as they are.
+// NSRect is two records of two fields each: the fields are given flat, in record order, and
+// brace elision places them.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-braces"
 template <class Record, class... Field>
 void ConstructorValues(REALobject self, Field... fields) {
   *RecordOf<Record>(self) = Record{fields...};
 }
+#pragma GCC diagnostic pop
 
 // The host string s as a Cocoa string for the length of the current autorelease pool; nil for
 // nil (the host's empty string).
