@@ -1,14 +1,13 @@
 // run_command.cpp: arguments, loading, running and the accounting at the end.
 #include "script/run_command.h"
 
-#include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
 
+#include "host_options.h"
 #include "script/catalog.h"
 #include "script/interp.h"
 #include "script/parser.h"
@@ -21,32 +20,20 @@ namespace qh::script {
 namespace {
 
 constexpr const char *kUsage =
-    "usage: quill-host run FILE [--host-version V] [--debug] [--plugin PATH]\n"
-    "       quill-host run -e CODE [--host-version V] [--debug] [--plugin PATH]\n"
-    "  --plugin PATH       the plugin library to load (default: the built libquill.so)\n"
-    "  --host-version V    the host version the simulated host reports (default: 2019.0)\n"
-    "  --debug             load with the debug log on (ZVKDEBUG=1)\n";
+    "usage: quill-host run FILE [--plugin PATH]... [--host-version V] [--debug]\n"
+    "                           [--withhold ENTRY]... [--withhold-class NAME]...\n"
+    "       quill-host run -e CODE [the same switches]\n";
 
 int usage(const std::string &problem) {
-  std::fprintf(stderr, "quill-host: %s\n%s", problem.c_str(), kUsage);
+  std::fprintf(stderr, "quill-host: %s\n%s%s", problem.c_str(), kUsage, kHostOptionsUsage);
   return 2;
 }
 
 struct Options {
   std::string file;  // the name in messages
   std::string source;
-  bool inline_ = false;
-  std::string plugin = QUILL_DEFAULT_PLUGIN;
-  double hostVersion = 2019.0;
+  HostOptions host;
 };
-
-bool parseVersion(const char *text, double &out) {
-  char *end = nullptr;
-  double v = std::strtod(text, &end);
-  if (end == text || *end != '\0' || !std::isfinite(v)) return false;
-  out = v;
-  return true;
-}
 
 std::string where(const std::string &file, Pos p) {
   return file + ":" + std::to_string(p.line) + ":" + std::to_string(p.column);
@@ -101,12 +88,11 @@ int runScript(const Options &opt) {
     return 2;
   }
 
-  xhost::Config config;
-  config.hostVersion = opt.hostVersion;
+  xhost::Config config = opt.host.config;
   config.inRuntime = true;  // a built application, not the IDE
   xhost::Host &host = xhost::Host::start(config);
   try {
-    host.load(opt.plugin);
+    for (const std::string &path : pluginsToLoad(opt.host)) host.load(path);
   } catch (const xhost::LoadError &e) {
     std::fprintf(stderr, "quill-host: %s\n", e.what());
     return 2;
@@ -162,17 +148,17 @@ int runCommand(int argc, char **argv) {
   Options opt;
   bool haveSource = false;
   for (int i = 2; i < argc; ++i) {
+    std::string problem;
+    switch (parseHostOption(argc, argv, i, opt.host, problem)) {
+      case OptionResult::Taken:
+        continue;
+      case OptionResult::Bad:
+        return usage(problem);
+      case OptionResult::NotMine:
+        break;
+    }
     const char *a = argv[i];
-    if (std::strcmp(a, "--debug") == 0) {
-      setenv("ZVKDEBUG", "1", 1);
-    } else if (std::strcmp(a, "--plugin") == 0) {
-      if (i + 1 >= argc) return usage("--plugin needs a path");
-      opt.plugin = argv[++i];
-    } else if (std::strcmp(a, "--host-version") == 0) {
-      if (i + 1 >= argc || !parseVersion(argv[i + 1], opt.hostVersion))
-        return usage("--host-version needs a number, such as 2013.04");
-      ++i;
-    } else if (std::strcmp(a, "-e") == 0) {
+    if (std::strcmp(a, "-e") == 0) {
       if (i + 1 >= argc) return usage("-e needs the code to run");
       if (haveSource) return usage("run takes one script");
       opt.source = argv[++i];
