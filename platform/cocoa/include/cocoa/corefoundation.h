@@ -40,6 +40,22 @@ CFIndex CFGetRetainCount(CFTypeRef cf);
 CFTypeID CFGetTypeID(CFTypeRef cf);
 CFTypeID CFStringGetTypeID(void);
 
+// Booleans: the two constants are NSNumbers (objCType "c") distinct from every other number;
+// numberWithBool: answers them.
+struct __CFBoolean;
+using CFBooleanRef = const __CFBoolean *;
+extern const CFBooleanRef kCFBooleanTrue;
+extern const CFBooleanRef kCFBooleanFalse;
+Boolean CFBooleanGetValue(CFBooleanRef boolean);
+CFTypeID CFBooleanGetTypeID(void);
+CFTypeID CFNumberGetTypeID(void);
+
+// The null object: NSNull's shared instance.
+struct __CFNull;
+using CFNullRef = const __CFNull *;
+extern const CFNullRef kCFNull;
+CFTypeID CFNullGetTypeID(void);
+
 // A constant string that is never freed; what CFSTR("...") expands to.
 CFStringRef __CFStringMakeConstantString(const char *cStr);
 #define CFSTR(s) __CFStringMakeConstantString("" s "")

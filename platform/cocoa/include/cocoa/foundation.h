@@ -41,6 +41,10 @@ using NSSortFunction = NSInteger (*)(id, id, void *);
 void NSLog(id format, ...);
 void NSLogv(id format, va_list args);
 
+// The size and alignment of the first type of an encoding (frame offsets after it skipped);
+// answers the position after it. Either out pointer may be NULL.
+const char *NSGetSizeAndAlignment(const char *typePtr, NSUInteger *sizep, NSUInteger *alignp);
+
 // Zones survive only in signatures (allocWithZone:, copyWithZone:); every zone is the default.
 struct _NSZone;
 using NSZone = _NSZone;
