@@ -296,6 +296,10 @@ TEST(InspectTool, BadSwitchesGiveTheUsageAndStatus2) {
       {"inspect --withhold-class", "--withhold-class needs a class name"},
       {"run -e 'Print 1' --withhold-class", "--withhold-class needs a class name"},
       {"run -e 'Print 1' --plugin", "--plugin needs a path"},
+      {"run -e 'Print 1' --withhold-global", "--withhold-global needs the name of a global method"},
+      {"run -e 'Print 1' --unreachable", "--unreachable needs a path"},
+      {"inspect --memoryblock-limit -1", "--memoryblock-limit needs a number of bytes"},
+      {"inspect --memoryblock-shortfall 12x", "--memoryblock-shortfall needs a number of bytes"},
   };
   for (const BadSwitchRow &row : rows) {
     ToolRun r = runTool(row.args);

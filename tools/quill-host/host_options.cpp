@@ -1,9 +1,11 @@
 // host_options.cpp: the switches `inspect` and `run` share.
 #include "host_options.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 
 namespace qh {
 
@@ -14,7 +16,17 @@ const char *const kHostOptionsUsage =
     "  --debug             load with the debug log on (ZVKDEBUG=1)\n"
     "  --withhold ENTRY    the resolver answers nil for this host entry point\n"
     "  --withhold-class NAME\n"
-    "                      the host knows no class of this name (REALnewInstance, lookups)\n";
+    "                      the host knows no class of this name (REALnewInstance, lookups)\n"
+    "  --withhold-global NAME\n"
+    "                      REALLoadFrameworkMethod offers no global method of this name\n"
+    "  --withhold-method CLASS.DECLARATION\n"
+    "                      REALLoadObjectMethod offers no such method of a host class\n"
+    "                      (\"MemoryBlock.Constructor(bytes as Integer)\")\n"
+    "  --unreachable PATH  the host can make no FolderItem for PATH or anything inside it\n"
+    "  --memoryblock-limit N\n"
+    "                      MemoryBlocks of more than N bytes raise OutOfMemoryException\n"
+    "  --memoryblock-shortfall N\n"
+    "                      MemoryBlocks come out N bytes smaller than asked\n";
 
 namespace {
 
@@ -24,6 +36,17 @@ bool parseVersion(const char *text, double &out) {
   char *end = nullptr;
   double v = std::strtod(text, &end);
   if (end == text || *end != '\0' || !std::isfinite(v)) return false;
+  out = v;
+  return true;
+}
+
+// A byte count: a whole decimal number from 0 on; nothing may follow it.
+bool parseCount(const char *text, int64_t &out) {
+  if (!text || !*text || *text == '-') return false;
+  char *end = nullptr;
+  errno = 0;
+  long long v = std::strtoll(text, &end, 10);
+  if (*end != '\0' || errno == ERANGE) return false;
   out = v;
   return true;
 }
@@ -59,22 +82,47 @@ OptionResult parseHostOption(int argc, char **argv, int &i, HostOptions &options
     }
     return OptionResult::Taken;
   }
-  if (std::strcmp(a, "--withhold") == 0) {
-    const char *entry = valueOf(argc, argv, i);
-    if (!entry || !*entry) {
-      problem = "--withhold needs the name of a host entry point";
+  // The switches that name one thing the host then lacks.
+  struct NameSwitch {
+    const char *name;
+    std::set<std::string> xhost::Config::*names;
+    const char *problem;
+  };
+  static const NameSwitch kNameSwitches[] = {
+      {"--withhold", &xhost::Config::withheldEntries,
+       "--withhold needs the name of a host entry point"},
+      {"--withhold-class", &xhost::Config::withheldClasses, "--withhold-class needs a class name"},
+      {"--withhold-global", &xhost::Config::withheldGlobalMethods,
+       "--withhold-global needs the name of a global method"},
+      {"--withhold-method", &xhost::Config::withheldMethods,
+       "--withhold-method needs a class and a declaration, such as "
+       "\"MemoryBlock.Constructor(bytes as Integer)\""},
+      {"--unreachable", &xhost::Config::unreachablePaths, "--unreachable needs a path"},
+  };
+  for (const NameSwitch &row : kNameSwitches) {
+    if (std::strcmp(a, row.name) != 0) continue;
+    const char *value = valueOf(argc, argv, i);
+    if (!value || !*value) {
+      problem = row.problem;
       return OptionResult::Bad;
     }
-    options.config.withheldEntries.insert(entry);
+    (options.config.*row.names).insert(value);
     return OptionResult::Taken;
   }
-  if (std::strcmp(a, "--withhold-class") == 0) {
-    const char *name = valueOf(argc, argv, i);
-    if (!name || !*name) {
-      problem = "--withhold-class needs a class name";
+  struct CountSwitch {
+    const char *name;
+    int64_t xhost::Config::*count;
+  };
+  static const CountSwitch kCountSwitches[] = {
+      {"--memoryblock-limit", &xhost::Config::memoryBlockLimit},
+      {"--memoryblock-shortfall", &xhost::Config::memoryBlockShortfall},
+  };
+  for (const CountSwitch &row : kCountSwitches) {
+    if (std::strcmp(a, row.name) != 0) continue;
+    if (!parseCount(valueOf(argc, argv, i), options.config.*row.count)) {
+      problem = std::string(row.name) + " needs a number of bytes";
       return OptionResult::Bad;
     }
-    options.config.withheldClasses.insert(name);
     return OptionResult::Taken;
   }
   return OptionResult::NotMine;

@@ -1,6 +1,6 @@
 // quill-host: loads the Quill plugin (and other plugin parts) into the simulated host.
-//   quill-host inspect [--plugin PATH]... [--host-version V] [--debug] [--withhold ENTRY]...
-//                      [--withhold-class NAME]... [--json]
+//   quill-host inspect [--plugin PATH]... [--host-version V] [--debug] [--json] and the switches
+//   of host_options.h that emulate a thinner host
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,9 +13,9 @@
 namespace {
 
 constexpr const char *kUsage =
-    "usage: quill-host inspect [--plugin PATH]... [--host-version V] [--debug] [--json]\n"
-    "                          [--withhold ENTRY]... [--withhold-class NAME]...\n"
-    "       quill-host run FILE|-e CODE [switches]   (quill-host run --help)\n";
+    "usage: quill-host inspect [switches] [--json]\n"
+    "       quill-host run FILE|-e CODE [switches]\n"
+    "switches:\n";
 
 void printUsage(FILE *to) {
   std::fputs(kUsage, to);

@@ -20,12 +20,12 @@ namespace qh::script {
 namespace {
 
 constexpr const char *kUsage =
-    "usage: quill-host run FILE [--plugin PATH]... [--host-version V] [--debug]\n"
-    "                           [--withhold ENTRY]... [--withhold-class NAME]...\n"
-    "       quill-host run -e CODE [the same switches]\n";
+    "usage: quill-host run FILE [switches]\n"
+    "       quill-host run -e CODE [switches]\n";
 
 int usage(const std::string &problem) {
-  std::fprintf(stderr, "quill-host: %s\n%s%s", problem.c_str(), kUsage, kHostOptionsUsage);
+  std::fprintf(stderr, "quill-host: %s\n%sswitches:\n%s", problem.c_str(), kUsage,
+               kHostOptionsUsage);
   return 2;
 }
 
