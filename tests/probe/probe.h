@@ -32,6 +32,10 @@ bool ClassAnswers(const char *className, const char *selector);
 // Registers the wrapper classes (wrapper_classes.cpp).
 void RegisterWrapperClasses();
 
+// The handle of a wrapper of one of this part's own classes (borrowed), as the part that
+// defines a class reads its objects; nil for any other value.
+id HandleOfOwnWrapper(REALobject v);
+
 // Registers the module of global functions (probe_functions.cpp).
 void RegisterProbeModule();
 

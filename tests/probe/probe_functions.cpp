@@ -9,11 +9,12 @@
 //   ProbeRoundTrip(v as Variant) as Variant
 //       ZVK_GetVariantAsNSObject: of v, converted back with ZVK_NewVariantFromNSObject:
 //   ProbeDescription(v as Variant) as String
-//       "ClassName: description" of ZVK_GetVariantAsNSObject: of v
+//       "ClassName: description" of ZVK_GetVariantAsNSObject: of v; "" for nil
 //
 // Each converter is asked for with respondsToSelector: before it is sent; one that no part
-// offers gives nil (or ""). A Cocoa exception raised inside reaches the script as the host
-// exception NSException's NewNSExceptionZVK: makes of it.
+// offers gives nil (or ""), except that without ZVK_GetVariantAsNSObject: a wrapper of this
+// part's own classes still gives its handle. A Cocoa exception raised inside reaches the script as
+// the host exception NSException's NewNSExceptionZVK: makes of it.
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
@@ -96,8 +97,10 @@ REALobject NewVariant(id object) {
                                  object);
 }
 
+// Where no part offers ZVK_GetVariantAsNSObject:, this part still knows the objects of its own
+// wrapper classes: their handles.
 id ObjectOfVariant(REALobject v) {
-  if (!ClassAnswers("NSDictionary", "ZVK_GetVariantAsNSObject:")) return nil;
+  if (!ClassAnswers("NSDictionary", "ZVK_GetVariantAsNSObject:")) return HandleOfOwnWrapper(v);
   return cocoa::send<id>(objc_getClass("NSDictionary"), Sel("ZVK_GetVariantAsNSObject:"), v);
 }
 
@@ -278,7 +281,6 @@ REALobject ProbeNewValue(REALstring kind, REALstring text) {
 
 REALobject ProbeRoundTrip(REALobject v) {
   return Guarded<REALobject>([&]() -> REALobject {
-    if (!ClassAnswers("NSDictionary", "ZVK_GetVariantAsNSObject:")) return nullptr;
     id object = ObjectOfVariant(v);
     return object ? NewVariant(object) : nullptr;
   });

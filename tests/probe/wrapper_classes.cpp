@@ -112,6 +112,21 @@ REALclassDefinition gDefinitions[std::size(kWrapperClasses)];
 
 }  // namespace
 
+id HandleOfOwnWrapper(REALobject v) {
+  auto classRef = entry<REALclassRef (*)(const char *)>("pluginObjectType");
+  auto isA = entry<RBBoolean (*)(REALobject, REALclassRef)>("RuntimeObjectIsa");
+  if (!v || !classRef || !isA) return nil;
+  for (const WrapperClass &row : kWrapperClasses) {
+    if (row.superName) continue;  // its superclass's row answers for it
+    REALclassRef ref = classRef(row.name);
+    if (!ref || !isA(v, ref)) continue;
+    if (row.kind == Kind::CoreFoundation)
+      return static_cast<id>(const_cast<void *>(DataOf<CFWrapperData>(v)->handle));
+    return DataOf<WrapperData>(v)->handle;
+  }
+  return nil;
+}
+
 void RegisterWrapperClasses() {
   auto registerClass = entry<void (*)(REALclassDefinition *)>("PluginRegisterClass");
   if (!registerClass) return;
