@@ -56,6 +56,15 @@ using CFNullRef = const __CFNull *;
 extern const CFNullRef kCFNull;
 CFTypeID CFNullGetTypeID(void);
 
+// Data: an NSData holding its own copy of the bytes. CFDataCreate answers NULL for a negative
+// length or NULL bytes with a positive length; CFDataGetBytePtr answers NULL when empty.
+struct __CFData;
+using CFDataRef = const __CFData *;
+CFTypeID CFDataGetTypeID(void);
+CFDataRef CFDataCreate(CFAllocatorRef allocator, const UInt8 *bytes, CFIndex length);
+CFIndex CFDataGetLength(CFDataRef data);
+const UInt8 *CFDataGetBytePtr(CFDataRef data);
+
 // A constant string that is never freed; what CFSTR("...") expands to.
 CFStringRef __CFStringMakeConstantString(const char *cStr);
 #define CFSTR(s) __CFStringMakeConstantString("" s "")

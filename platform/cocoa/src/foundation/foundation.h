@@ -54,6 +54,7 @@ void register_exceptions();
 void register_autorelease_pool();
 void register_dictionaries();  // cfdictionary.cpp
 void register_values();        // nsvalue.cpp: NSValue, NSNumber, the CF Booleans, NSNull
+void register_data();          // nsdata.cpp
 void register_framework_classes();
 void register_alert();  // frameworks/alert.cpp
 
@@ -101,6 +102,9 @@ id make_array(const std::vector<id> &items);  // +1 immutable; retains the items
 id make_number(const char *type, const void *bytes, size_t size);
 id cf_boolean(bool value);  // kCFBooleanTrue / kCFBooleanFalse, immortal
 id cf_null();               // the shared NSNull, immortal
+
+// ---- Data (nsdata.cpp).
+id make_data(const void *bytes, size_t length);  // +1 NSConcreteData holding a copy
 
 // ---- Exceptions (nsexception.cpp).
 id make_exception(id name, id reason, id userInfo);  // +1
