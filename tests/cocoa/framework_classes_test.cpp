@@ -137,8 +137,10 @@ TEST_F(FrameworkClassesTest, EveryNamedClassCanBeMadeAndToldApart) {
     ASSERT_NE(c, nullptr) << name;
     id obj = objc_autorelease(cocoa::send<id>(cocoa::send<id>(c, sel("alloc")), sel("init")));
     ASSERT_NE(obj, nil) << name;
-    EXPECT_EQ(std::string(object_getClassName(obj)).rfind(name, 0), 0u)
-        << name << " made a " << object_getClassName(obj);
+    // The class itself, or the platform's concrete class right under it.
+    Class made = object_getClass(obj);
+    EXPECT_TRUE(made == c || class_getSuperclass(made) == c)
+        << name << " made a " << class_getName(made);
     EXPECT_TRUE(cocoa::send<BOOL>(obj, sel("isKindOfClass:"), c)) << name;
   }
 }

@@ -65,6 +65,37 @@ CFDataRef CFDataCreate(CFAllocatorRef allocator, const UInt8 *bytes, CFIndex len
 CFIndex CFDataGetLength(CFDataRef data);
 const UInt8 *CFDataGetBytePtr(CFDataRef data);
 
+// Dates: seconds since 2001-01-01 00:00:00 UTC. A CFDate is an NSDate.
+using CFAbsoluteTime = double;
+struct __CFDate;
+using CFDateRef = const __CFDate *;
+CFTypeID CFDateGetTypeID(void);
+CFDateRef CFDateCreate(CFAllocatorRef allocator, CFAbsoluteTime at);
+CFAbsoluteTime CFDateGetAbsoluteTime(CFDateRef date);
+CFTypeID CFTimeZoneGetTypeID(void);  // NSTimeZone
+CFTypeID CFCalendarGetTypeID(void);  // NSCalendar
+
+// URLs: a CFURL is an NSURL. Made from a string (NULL for text the platform refuses: control
+// characters, space, " < > \ ^ ` { | }, characters above 0x7F, a bad % escape, a second '#')
+// or from a POSIX path (escaped; a relative path gives a URL relative to the current
+// directory; NULL for an empty path). Only the POSIX path style is known here.
+struct __CFURL;
+using CFURLRef = const __CFURL *;
+using CFURLPathStyle = CFIndex;
+enum : CFURLPathStyle {
+  kCFURLPOSIXPathStyle = 0,
+  kCFURLHFSPathStyle = 1,
+  kCFURLWindowsPathStyle = 2
+};
+CFTypeID CFURLGetTypeID(void);
+CFURLRef CFURLCreateWithString(CFAllocatorRef allocator, CFStringRef URLString, CFURLRef baseURL);
+CFURLRef CFURLCreateWithFileSystemPath(CFAllocatorRef allocator, CFStringRef filePath,
+                                       CFURLPathStyle pathStyle, Boolean isDirectory);
+CFStringRef CFURLGetString(CFURLRef anURL);  // borrowed: the URL's own (relative) text
+CFURLRef CFURLGetBaseURL(CFURLRef anURL);    // borrowed; NULL for an absolute URL
+CFURLRef CFURLCopyAbsoluteURL(CFURLRef relativeURL);
+CFStringRef CFURLCopyFileSystemPath(CFURLRef anURL, CFURLPathStyle pathStyle);
+
 // A constant string that is never freed; what CFSTR("...") expands to.
 CFStringRef __CFStringMakeConstantString(const char *cStr);
 #define CFSTR(s) __CFStringMakeConstantString("" s "")

@@ -55,6 +55,8 @@ void register_autorelease_pool();
 void register_dictionaries();  // cfdictionary.cpp
 void register_values();        // nsvalue.cpp: NSValue, NSNumber, the CF Booleans, NSNull
 void register_data();          // nsdata.cpp
+void register_dates();         // nsdate.cpp: NSDate, NSTimeZone, NSCalendar, NSDateComponents
+void register_urls();          // nsurl.cpp: NSURL and CFURL
 void register_framework_classes();
 void register_alert();  // frameworks/alert.cpp
 
@@ -105,6 +107,11 @@ id cf_null();               // the shared NSNull, immortal
 
 // ---- Data (nsdata.cpp).
 id make_data(const void *bytes, size_t length);  // +1 NSConcreteData holding a copy
+
+// ---- Dates (nsdate.cpp). Intervals are seconds since 2001-01-01 00:00:00 UTC.
+id make_date(double interval);  // +1 __NSDate
+double date_interval_of(id date);
+id gregorian_identifier();  // the constant "gregorian"
 
 // ---- Exceptions (nsexception.cpp).
 id make_exception(id name, id reason, id userInfo);  // +1
