@@ -222,6 +222,10 @@ REALobject newInstance(State &s, HostClass *cls);  // runs constructors; one ref
 // strings.cpp
 StrRec &liveString(REALstring s, const char *what);  // fatal for a non-string or a dead one
 REALstring buildString(const void *data, size_t length, uint32_t encoding);
+// A string the host makes of text it computed itself (a conversion, a property, a message): nil
+// when the text is empty, for nil is the host's empty string. buildString is for the bytes a
+// plugin or test code asks for, which may be none.
+REALstring textString(const void *data, size_t length, uint32_t encoding);
 void lockString(REALstring s);
 void unlockString(REALstring s);
 

@@ -246,7 +246,9 @@ Value Interpreter::callMembers(const std::vector<const Member *> &candidates, co
       for (size_t j = i; j < args.size(); ++j)
         held[i].arr->items.push_back(convert(args[j].value, t, at, params[i].name));
       t.array = true;
-    } else if (i < args.size())
+    } else if (i < args.size() && t.array && args[i].value.isNil())
+      held[i] = Value::nil();  // reaches the plugin as a nil array
+    else if (i < args.size())
       held[i] = convert(args[i].value, t, at, params[i].name);
     else if (params[i].defaultValue)
       held[i] = convert(eval(*params[i].defaultValue), t, pos, params[i].name);

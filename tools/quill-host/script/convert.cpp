@@ -101,6 +101,7 @@ Value Interpreter::convert(const Value &v, const Type &t, Pos pos, const std::st
 
 int Interpreter::fitCost(const Value &v, const Type &t) const {
   if (t.array) {
+    if (v.isNil()) return 1;  // host code may hand a plugin a nil array
     if (v.kind != Kind::Array) return -1;
     if (v.arr->element.name() == t.element().name()) return 0;
     return elementsFit(v.arr->element, t.element()) ? 1 : -1;

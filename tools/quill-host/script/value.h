@@ -110,8 +110,9 @@ struct Value {
     r.str = std::move(s);
     return r;
   }
+  // UTF-8 text as host code holds it: the empty text is nil, the host's empty string.
   static Value utf8(const std::string &bytes) {
-    return string(xhost::String(bytes, xhost::kEncodingUTF8));
+    return string(bytes.empty() ? xhost::String() : xhost::String(bytes, xhost::kEncodingUTF8));
   }
   // A host object the caller owns one reference on (nil gives Nil).
   static Value adoptObject(REALobject o);
