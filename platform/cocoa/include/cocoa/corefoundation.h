@@ -96,6 +96,18 @@ CFURLRef CFURLGetBaseURL(CFURLRef anURL);    // borrowed; NULL for an absolute U
 CFURLRef CFURLCopyAbsoluteURL(CFURLRef relativeURL);
 CFStringRef CFURLCopyFileSystemPath(CFURLRef anURL, CFURLPathStyle pathStyle);
 
+// The type ids of the other Core Foundation types. Objects of CFBag, CFUUID and CFBundle are
+// instances of the internal class __NSCFType; CFArray, CFSet, CFCharacterSet,
+// CFAttributedString and CFError are the Foundation classes of the same names.
+CFTypeID CFArrayGetTypeID(void);
+CFTypeID CFSetGetTypeID(void);
+CFTypeID CFBagGetTypeID(void);
+CFTypeID CFUUIDGetTypeID(void);
+CFTypeID CFCharacterSetGetTypeID(void);
+CFTypeID CFBundleGetTypeID(void);
+CFTypeID CFAttributedStringGetTypeID(void);
+CFTypeID CFErrorGetTypeID(void);
+
 // A constant string that is never freed; what CFSTR("...") expands to.
 CFStringRef __CFStringMakeConstantString(const char *cStr);
 #define CFSTR(s) __CFStringMakeConstantString("" s "")

@@ -316,9 +316,6 @@ NSUInteger hash_(id self, SEL) {
 id copy_with_zone(id self, SEL, NSZone *) {
   return objc_retain(self);
 }
-CFTypeID cf_type_id(id self, SEL) {
-  return CFGetTypeID(self);
-}
 void dealloc_(id self, SEL) {
   URLObject *u = storage(self);
   objc_release(u->string);
@@ -355,7 +352,6 @@ std::span<const MethodRecord> kInstanceMethods() {
       {"isEqual:", imp(is_equal), "c24@0:8@16"},
       {"hash", imp(hash_), "Q16@0:8"},
       {"copyWithZone:", imp(copy_with_zone), "@24@0:8^{_NSZone=}16"},
-      {"_cfTypeID", imp(cf_type_id), "Q16@0:8"},
       {"dealloc", imp(dealloc_), "v16@0:8"},
   };
   return table;
