@@ -252,14 +252,14 @@ id MakeValueOfKind(const std::string &kind, const std::string &text) {
   return nil;
 }
 
-// A new object of the Cocoa class of that name.
+// A new object of the Cocoa class of that name, or else of the Core Foundation type.
 id MakeObjectNamed(const std::string &name) {
   if (name.empty()) return nil;
   if (Class cls = objc_getClass(name.c_str())) {
     id made = cocoa::send<id>(cocoa::send<id>(cls, Sel("alloc")), Sel("init"));
     return made ? objc_autorelease(made) : nil;
   }
-  return nil;
+  return Autoreleased(cocoa::testing::create_cf_object(name.c_str()));
 }
 
 // ---------------------------------------------------------------------------------------------

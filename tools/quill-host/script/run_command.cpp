@@ -13,6 +13,7 @@
 #include "script/parser.h"
 #include "xhost/host.h"
 // Last: the run time's header defines nil as a macro.
+#include "cocoa/msgsend.h"
 #include "cocoa/objc.h"
 #include "cocoa/testing.h"
 
@@ -57,6 +58,22 @@ std::vector<std::string> accounting(const cocoa::testing::Baseline &cocoaBaselin
   return problems;
 }
 
+// The date converter's Gregorian calendar is made on the first date converted and kept for the
+// life of the process too: one date through the converter every part of the family uses, when
+// the plugins offer it, makes it before the count.
+void convertOneDate() {
+  Class dictionary = objc_getClass("NSDictionary");
+  SEL convert = sel_registerName("ZVK_NewVariantFromNSObject:");
+  if (!dictionary ||
+      !cocoa::send<BOOL>(dictionary, sel_registerName("respondsToSelector:"), convert))
+    return;
+  id date = cocoa::send<id>(objc_getClass("NSDate"),
+                            sel_registerName("dateWithTimeIntervalSince1970:"), 0.0);
+  REALobject converted = cocoa::send<REALobject>(dictionary, convert, date);
+  auto unlock = reinterpret_cast<void (*)(REALobject)>(xhost::Host::resolve("REALUnlockObject"));
+  if (converted && unlock) unlock(converted);
+}
+
 // The plugin makes its process-wide Cocoa state (the instance registry, the exception handler)
 // on the first construction of any of its classes, and keeps it for the life of the process.
 // Making and dropping one object before the Cocoa count is taken keeps that state out of the
@@ -76,6 +93,7 @@ void warmUp(xhost::Host &host) {
       }
     }
   }
+  convertOneDate();
   objc_autoreleasePoolPop(pool);
 }
 
