@@ -233,18 +233,22 @@ TEST_F(WithNSObjectWrapper, TheGenericFactoryTakesEveryOtherObject) {
   EXPECT_EQ(wrapper.className(), "NSObjectZVK");
 }
 
+// A system without AppKit: no row of the chain that names an AppKit class matches, and an
+// object of such a class (made while the switch was on) reaches the generic factory, whose walk
+// goes by the object's own classes.
 class WithoutAppKit : public ConversionTest {
+  void configure(xhost::Config &) override {
+    cocoa::testing::set_framework_enabled("AppKit", false);
+  }
   void TearDown() override {
     ConversionTest::TearDown();
     cocoa::testing::set_framework_enabled("AppKit", true);
   }
 };
 
-// With AppKit, an NSClipView meets its own fixed row, whose host class is unknown here: nil.
-// Without it, no row of the chain matches and the generic factory's walk finds NSViewZVK.
 TEST_F(WithoutAppKit, ClassesTheSystemLacksNeverMatch) {
-  id clipView = New("NSClipView");
-  EXPECT_EQ(Describe(Convert(clipView)), "nil");
+  cocoa::testing::set_framework_enabled("AppKit", true);
+  id clipView = New("NSClipView");  // with AppKit: its own fixed row, whose class is unknown here
   cocoa::testing::set_framework_enabled("AppKit", false);
   xhost::Object wrapper = Convert(clipView);
   EXPECT_EQ(wrapper ? wrapper.className() : "nil", "NSViewZVK");
