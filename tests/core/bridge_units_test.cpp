@@ -1,6 +1,7 @@
 // The factories and converters that no host code reaches directly (the generic factory with a
 // required class, NewCFObjectZVK on bridged objects, NewNSDate, CFURL2RBFile, NewNSURLfile), and
 // nil at every entry, driven through quill_core linked into the test.
+#include <cmath>
 #include <string>
 
 #include "../plugin/wrapper_part.h"
@@ -145,8 +146,29 @@ TEST_F(BridgeUnits, HostDatesBecomeTheInstantTheirFieldsNameAtTheirOffset) {
   EXPECT_EQ(SecondsSince1970(NewNSDateFromDateTime(dateTime.get())), 1673793015);
 }
 
+// A date-time keeps the offset its zone has at its own instant, whatever the season now.
+TEST_F(BridgeUnits, DateTimesInZonesWithDaylightSavingKeepTheirInstant) {
+  for (double instant : {1673784000.0, 1689422400.0, 1679792399.0, 1679792400.0, 1698541199.0,
+                         1698541200.0, 1689422400.9}) {
+    xhost::Object dateTime = xhost::newDateTime(instant, "Europe/Berlin");
+    EXPECT_EQ(SecondsSince1970(NewNSDateFromDateTime(dateTime.get())), std::floor(instant))
+        << instant;
+  }
+}
+
+class WithoutDoubleProperties : public BridgeUnits {
+  void Configure() override { config.withheldEntries = {"REALGetPropValueDouble"}; }
+};
+
+TEST_F(WithoutDoubleProperties, ADateTimeWithoutItsInstantTakesItsZonesOffset) {
+  xhost::Object dateTime = xhost::newDateTime(1673793015, "GMT+0100");  // 14:30:15 at +1
+  EXPECT_EQ(SecondsSince1970(NewNSDateFromDateTime(dateTime.get())), 1673793015);
+}
+
 class WithoutObjectProperties : public BridgeUnits {
-  void Configure() override { config.withheldEntries = {"REALGetPropValueObject"}; }
+  void Configure() override {
+    config.withheldEntries = {"REALGetPropValueObject", "REALGetPropValueDouble"};
+  }
 };
 
 TEST_F(WithoutObjectProperties, ADateTimeWhoseZoneCannotBeReadIsTakenAsGMT) {
