@@ -42,8 +42,8 @@ id CreateNSStringArray(REALarray array) {
     CFStringRef text = RBString2CFString(element);
     if (!text) continue;
     id string = objc_autorelease(reinterpret_cast<id>(const_cast<__CFString *>(text)));
-    // The host may hold an empty string as a string of no bytes rather than as nil: it is left out
-    // all the same.
+    // The host's empty string is nil, but a string of no bytes (REALBuildString of length 0) is
+    // empty too: it is left out all the same.
     if (CFStringGetLength(text) > 0) zvk::msg<void>(result, addObject, string);
   }
   return result;

@@ -79,7 +79,7 @@ std::vector<BuildCase> CasesForEveryHost() {
        kNoLog},
       {"UTF-16 of an odd count drops the last byte", "a\0b"s, 0x0100, "a", 0x08000100, kNoLog},
       {"UTF-16 lone surrogate has no UTF-8 form", "a\0\x00\xD8"s, 0x0100, std::nullopt, 0, kNoLog},
-      {"UTF-16 of one byte is the empty text", "a", 0x0100, "", 0x08000100, kNoLog},
+      {"UTF-16 of one byte is the empty text, nil", "a", 0x0100, std::nullopt, 0, kNoLog},
   };
 }
 

@@ -28,6 +28,7 @@ class FolderItemTest : public HostTest {
   std::string text(REALobject item, const char *property) {
     REALstring out = nullptr;
     EXPECT_TRUE(api.REALGetPropValueString(item, property, &out)) << property;
+    if (!out) return "<nil>";
     return xhost::String::adopt(out).text().value_or("<not text>");
   }
   bool flag(const xhost::Object &item, const char *property) {
@@ -73,7 +74,8 @@ TEST_F(FolderItemTest, ThePluginMakesOneWithTheFullConstructorAndReadsItsNativeP
   EXPECT_EQ(item.className(), "FolderItem");
   auto full = reinterpret_cast<FullConstructorFn>(api.REALLoadObjectMethod(raw, kFullConstructor));
   ASSERT_NE(full, nullptr);
-  EXPECT_EQ(text(raw, "NativePath"), "") << "not constructed yet";
+  EXPECT_EQ(text(raw, "NativePath"), "<nil>") << "not constructed yet: the empty path";
+  EXPECT_EQ(text(raw, "URLPath"), "<nil>");
   xhost::String path("/Users/someone/My File.txt");
   {
     xhost::detail::CallScope scope;

@@ -9,6 +9,7 @@
 #include "cocoa/testing.h"
 #include "hex_text.h"
 #include "host_fixture.h"
+#include "xhost/variant.h"
 
 namespace hosttest {
 namespace {
@@ -161,7 +162,6 @@ TEST_F(StringsTest, EveryEncodingRoundTripsThroughHostStrings) {
       {"UTF-32BE", 0x18000100, "\0\0\0c\0\x01\xF6\x00"s, "c\xF0\x9F\x98\x80", u"c\U0001F600"},
       {"UTF-32LE", 0x1C000100, "c\0\0\0"s, "c", u"c"},
       {"Shift JIS", 0x0A01, "\x82\xA0 A", "\xE3\x81\x82 A", u"\u3042 A"},
-      {"empty UTF-8", 0x08000100, "", "", u""},
   };
   for (const EncodedText &row : rows) checkEncodedText(*this, row);
 }
@@ -241,6 +241,45 @@ TEST_F(StringsTest, ConversionsThatHaveNoFormFail) {
   }
   EXPECT_THROW(String::fromText("\xE2\x82\xAC", 0x0201), xhost::CallError);
   EXPECT_THROW(String::fromText("\xC3", 0x0201), xhost::CallError);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Nil is the host's empty string: a string the host makes of an empty text is nil, also where
+// the new encoding would carry a byte-order mark. A string of no bytes is made only on purpose:
+// REALBuildString and REALBuildStringWithEncoding of no bytes, and xhost::String("").
+TEST_F(StringsTest, TheEmptyTextTheHostMakesIsNil) {
+  struct Row {
+    const char *what;
+    uint32_t encoding;
+    std::string bytes;
+  };
+  const Row rows[] = {
+      {"no bytes, UTF-8", xhost::kEncodingUTF8, ""},
+      {"no bytes, UTF-16", xhost::kEncodingUTF16, ""},
+      {"no bytes, Latin 1", xhost::kEncodingISOLatin1, ""},
+      {"a UTF-8 mark alone", xhost::kEncodingUTF8, "\xEF\xBB\xBF"},
+      {"a UTF-32 mark alone", xhost::kEncodingUTF32, "\xFF\xFE\0\0"s},
+  };
+  const uint32_t targets[] = {xhost::kEncodingUTF8, xhost::kEncodingUTF16, xhost::kEncodingUTF32,
+                              xhost::kEncodingUTF16BE, xhost::kEncodingASCII};
+  for (const Row &row : rows) {
+    String s(row.bytes, row.encoding);
+    ASSERT_TRUE(s) << row.what << ": made on purpose";
+    for (uint32_t target : targets)
+      EXPECT_EQ(hex(converted(s, target)), "nil") << row.what << " to " << code(target);
+    xhost::Object box = xhost::newVariant(s);
+    EXPECT_EQ(api.REALGetVariantString(box.get()), nullptr) << row.what << " in a Variant";
+  }
+  for (uint32_t target : targets)
+    EXPECT_FALSE(String::fromText("", target)) << "fromText to " << code(target);
+
+  String built = String::adopt(api.REALBuildString("x", 0));
+  String tagged = String::adopt(api.REALBuildStringWithEncoding("x", 0, xhost::kEncodingUTF8));
+  String handle("", xhost::kEncodingUTF8);
+  for (const String *none : {&built, &tagged, &handle}) {
+    ASSERT_TRUE(*none) << "no bytes asked for: a string of no bytes";
+    EXPECT_EQ(contents(*none), "");
+  }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -52,6 +52,9 @@ TEST_F(StringFunctionsTest, StringCompareHandsTheOptionsToThePlatform) {
       {std::nullopt, "a", 0, 0},  // the message goes to nil, which answers 0
       {std::nullopt, std::nullopt, 0, 0},
       {"a", std::nullopt, 0, 1},  // a nil argument compares as the empty string
+      // A string of no bytes, which a plugin may build, is not nil: it is an empty Cocoa string.
+      {"", "a", 0, -1},
+      {"", std::nullopt, 0, 0},
   };
   for (const CompareRow &row : rows) {
     xhost::String s = row.s ? xhost::String(*row.s) : xhost::String();
@@ -72,7 +75,7 @@ struct SortRow {
 TEST_F(StringFunctionsTest, SortGivesANewArrayOfTheNonEmptyStrings) {
   const SortRow rows[] = {
       {"nil element dropped", {"b", std::nullopt, "a"}, 0, {"a", "b"}},
-      {"empty string dropped", {"", "b", "", "a", ""}, 0, {"a", "b"}},
+      {"strings of no bytes dropped", {"", "b", "", "a", ""}, 0, {"a", "b"}},
       {"empty array", {}, 0, {}},
       {"only empties", {std::nullopt, ""}, 0, {}},
       {"one element", {"x"}, 0, {"x"}},

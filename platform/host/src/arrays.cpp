@@ -239,7 +239,7 @@ void raiseOutOfBounds(State &s, const char *what, int64_t index, int64_t count) 
   std::string message = std::string(what) + ": index " + std::to_string(index) +
                         " is out of bounds (the array has " + std::to_string(count) +
                         (count == 1 ? " element)" : " elements)");
-  REALstring text = buildString(message.data(), message.size(), kEncodingUTF8);
+  REALstring text = textString(message.data(), message.size(), kEncodingUTF8);
   impl_REALSetPropValueString(e, "Message", text);
   unlockString(text);
   recordPending(e);

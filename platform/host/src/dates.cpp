@@ -205,7 +205,7 @@ std::string sqlDateTime(const Fields &f, bool withTime) {
 }
 
 REALstring newString(const std::string &s) {
-  return buildString(s.data(), s.size(), kEncodingUTF8);
+  return textString(s.data(), s.size(), kEncodingUTF8);
 }
 
 // Raises InvalidArgumentException with the message in the host code that called.

@@ -118,7 +118,7 @@ void raise(State &s, const char *className, const std::string &message) {
   HostClass *cls = findClass(s, className);
   if (!cls) return;
   REALobject e = newInstance(s, cls);
-  REALstring text = buildString(message.data(), message.size(), kEncodingUTF8);
+  REALstring text = textString(message.data(), message.size(), kEncodingUTF8);
   impl_REALSetPropValueString(e, "Message", text);
   unlockString(text);
   recordPending(e);

@@ -137,7 +137,7 @@ void raiseFormat(const std::string &message) {
     if (!cls) fatal("the host class %s is missing", kFormatException);
     e = newInstance(s, cls);
   }
-  REALstring text = buildString(message.data(), message.size(), kEncodingUTF8);
+  REALstring text = textString(message.data(), message.size(), kEncodingUTF8);
   impl_REALSetPropValueString(e, "Message", text);
   unlockString(text);
   recordPending(e);
@@ -227,18 +227,18 @@ REALobject trueItem(REALobject self, RBInteger index) {
 
 REALstring nativePathGetter(REALobject self, intptr_t) {
   std::string path = pathOf(self, "FolderItem.NativePath");
-  return buildString(path.data(), path.size(), kEncodingUTF8);
+  return textString(path.data(), path.size(), kEncodingUTF8);
 }
 
 REALstring urlPathGetter(REALobject self, intptr_t) {
   std::string path = pathOf(self, "FolderItem.URLPath");
   std::string url = path.empty() ? std::string() : urlOfPath(path);
-  return buildString(url.data(), url.size(), kEncodingUTF8);
+  return textString(url.data(), url.size(), kEncodingUTF8);
 }
 
 REALstring nameGetter(REALobject self, intptr_t) {
   std::string name = nameOfPath(pathOf(self, "FolderItem.Name"));
-  return buildString(name.data(), name.size(), kEncodingUTF8);
+  return textString(name.data(), name.size(), kEncodingUTF8);
 }
 
 RBBoolean existsGetter(REALobject self, intptr_t) {

@@ -222,6 +222,10 @@ REALobject newInstance(State &s, HostClass *cls);  // runs constructors; one ref
 // strings.cpp
 StrRec &liveString(REALstring s, const char *what);  // fatal for a non-string or a dead one
 REALstring buildString(const void *data, size_t length, uint32_t encoding);
+// A string the host makes of text it computed itself (a conversion, a property, a message): nil
+// when the text is empty, for nil is the host's empty string. buildString is for the bytes a
+// plugin or test code asks for, which may be none.
+REALstring textString(const void *data, size_t length, uint32_t encoding);
 void lockString(REALstring s);
 void unlockString(REALstring s);
 
@@ -239,8 +243,9 @@ struct PropertyRef {
   bool standardSetter() const { return prop->setter == kREALstandardAccessor; }
   void *slot() const;  // standard accessor: where the value lies in the instance data
 };
-// Finds an instance property by name in the class chain of o; nullopt-like: prop null.
-PropertyRef lookupProperty(REALobject o, std::string_view name);
+// Finds an instance property by name in the class chain of o, from the class named `from` when
+// one is given (a class of that chain); nullopt-like: prop null.
+PropertyRef lookupProperty(REALobject o, std::string_view name, std::string_view from = {});
 // Reads a standard property into out (abiSize bytes); String and Object values gain a reference
 // for the caller.
 void readStandard(const PropertyRef &p, void *out);

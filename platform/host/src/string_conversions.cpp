@@ -107,14 +107,29 @@ void impl_REALSetStringEncoding(REALstring str, uint32_t encoding) {
   liveString(str, "REALSetStringEncoding").encoding = encoding;
 }
 
-// A new string (the caller's reference) of the same text in another encoding; nil for nil, and
+bool isEmptyText(std::string_view bytes, uint32_t encoding) {
+  if (bytes.empty()) return true;
+  // Only a byte-order mark, four bytes at most, can be bytes without a character.
+  if (bytes.size() > 4 || encoding == kEncodingRawBytes) return false;
+  std::optional<std::u16string> text = decodeHostBytes(bytes, encoding);
+  return text && text->empty();
+}
+
+bool isEmptyText(REALstring str, const char *what) {
+  uint32_t encoding = 0;
+  std::string_view bytes = stringBytes(str, what, &encoding);
+  return isEmptyText(bytes, encoding);
+}
+
+// A new string (the caller's reference) of the same text in another encoding; nil for nil, for
+// the empty text (the host's empty string, also where the new encoding would carry a mark), and
 // when the bytes are not text in their encoding or the text has no form in the new one.
 REALstring impl_REALConvertString(REALstring str, uint32_t encoding) {
   if (!str) return nullptr;
   uint32_t from = 0;
   std::string_view bytes = stringBytes(str, "REALConvertString", &from);
   std::optional<std::string> converted = convertHostBytes(bytes, from, encoding);
-  if (!converted) return nullptr;
+  if (!converted || isEmptyText(*converted, encoding)) return nullptr;
   return buildString(converted->data(), converted->size(), encoding);
 }
 
@@ -210,6 +225,7 @@ String String::fromText(std::string_view utf8, uint32_t encoding) {
     throw CallError("xhost::String::fromText: the text cannot be put in encoding " +
                     std::string(code));
   }
+  if (utf8.empty()) return String();  // the host's empty string
   return String(*bytes, encoding);
 }
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "rb_abi.h"
+
 namespace xhost::detail {
 
 // The UTF-16 text that bytes in a host encoding stand for; nullopt when the code is unknown or
@@ -18,6 +20,12 @@ std::optional<std::u16string> decodeHostBytes(std::string_view bytes, uint32_t e
 std::optional<std::string> encodeHostText(std::u16string_view text, uint32_t encoding);
 // Bytes in one host encoding converted to another, as REALConvertString converts them.
 std::optional<std::string> convertHostBytes(std::string_view bytes, uint32_t from, uint32_t to);
+
+// Whether bytes in a host encoding hold no character: none at all, or only a byte-order mark.
+// Such a string is the empty text, which the host hands out as nil.
+bool isEmptyText(std::string_view bytes, uint32_t encoding);
+// The same for a host string: nil, or a live string whose bytes hold no character.
+bool isEmptyText(REALstring str, const char *what);
 
 // String-data records handed out by REALGetStringData and not yet disposed.
 int64_t heldStringData();

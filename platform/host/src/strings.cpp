@@ -63,8 +63,13 @@ void unlockString(REALstring str) {
   --s.liveStrings;
 }
 
-// A negative length, or bytes missing for a positive length, builds nothing. Zero bytes build an
-// empty string (not nil).
+REALstring textString(const void *data, size_t length, uint32_t encoding) {
+  if (!length) return nullptr;
+  return buildString(data, length, encoding);
+}
+
+// A negative length, or bytes missing for a positive length, builds nothing. Zero bytes build a
+// string of no bytes (not nil): the plugin asked for exactly that, and must cope with one.
 REALstring impl_REALBuildStringWithEncoding(const char *data, int length, uint32_t encoding) {
   if (length < 0 || (length > 0 && !data)) return nullptr;
   return buildString(data, static_cast<size_t>(length), encoding);

@@ -17,6 +17,7 @@
 #include <cstring>
 
 #include "internal.h"
+#include "string_text.h"
 #include "xhost/variant.h"
 
 namespace xhost::detail {
@@ -323,12 +324,14 @@ void installVariantClasses(State &s) {
 
 // ---------------------------------------------------------------------------------------------
 // Makers: a new box with one reference for the caller. A String box holds its own reference on
-// the string; a nil string is boxed as the host's empty string.
+// the string; the empty text (nil, or a string of no characters) is boxed as the host's empty
+// string, nil, so that it reads back as nil.
 
 REALobject impl_REALNewVariantString(REALstring value) {
   REALobject o = makeBox(Kind::String);
   State &s = state();
   std::lock_guard guard(s.lock);
+  if (isEmptyText(value, "StringToVariant")) value = nullptr;
   if (value) lockString(value);
   store<REALstring>(o, kStringSlot, value);
   return o;
@@ -378,7 +381,7 @@ REALstring impl_REALGetVariantString(REALobject o) {
     default:
       text = std::to_string(v.i);
   }
-  return buildString(text.data(), text.size(), kEncodingUTF8);
+  return textString(text.data(), text.size(), kEncodingUTF8);
 }
 double impl_REALGetVariantDouble(REALobject o) {
   Value v = valueOf(o, "VariantToDouble");

@@ -48,3 +48,12 @@ Try
 Catch e As RuntimeException
   Print "cannot convert"
 End Try
+' A UTF-8 mark alone is the empty text to the host: it converts to the empty string, nil.
+Var mark As New MemoryBlock(3)
+mark.Byte(0) = &hEF
+mark.Byte(1) = &hBB
+mark.Byte(2) = &hBF
+Var marked As String = mark.StringValue(0, 3).DefineEncoding(Encodings.UTF8)
+Var unmarked As String = marked.ConvertEncoding(Encodings.UTF16)
+Print unmarked.Bytes
+Print unmarked.Encoding Is Nil

@@ -82,7 +82,7 @@ void Interpreter::declare(const std::string &name, const Type &t, Value v, Pos p
   if (scope.count(key)) throw SyntaxError(pos, "the variable " + name + " is declared twice");
   auto var = std::make_shared<Variable>();
   var->type = t;
-  var->value = std::move(v);
+  var->value = declaredAs(std::move(v), t);
   scope[key] = std::move(var);
 }
 
@@ -149,7 +149,7 @@ Value Interpreter::callRoutine(const Routine &r, const Value &self, const ClassE
       var =
           std::make_shared<Variable>(Variable{t, convert(eval(*p.defaultValue), t, p.pos, p.name)});
     } else if (p.optional) {
-      var = std::make_shared<Variable>(Variable{t, defaultValue(t)});
+      var = std::make_shared<Variable>(Variable{t, declaredAs(defaultValue(t), t)});
     } else {
       throw SyntaxError(pos, "not enough arguments for " + r.name + ": " + p.name + " is missing");
     }
@@ -189,11 +189,14 @@ Value Interpreter::callRoutine(const Routine &r, const Value &self, const ClassE
 void Interpreter::raiseHost(const std::string &className, const std::string &message) {
   std::string cls = catalog_.findClass(className) ? className : "RuntimeException";
   xhost::Object e = xhost::Host::get().newObject(cls);
-  e.setProperty("Message", xhost::String(message, xhost::kEncodingUTF8));
+  e.setProperty("Message", makeString(message, xhost::kEncodingUTF8).str);
   throw ScriptException{Value::object(std::move(e))};
 }
 
+// Every string the script computes is one host code would hold: the empty text is nil, the
+// host's empty string, whatever encoding it would have had.
 Value Interpreter::makeString(const std::string &bytes, uint32_t encoding) {
+  if (bytes.empty()) return Value::string(xhost::String());
   return Value::string(xhost::String(bytes, encoding));
 }
 

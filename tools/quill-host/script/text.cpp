@@ -112,7 +112,11 @@ bool Interpreter::stringMember(const Value &s, const std::string &name, std::vec
       out = makeString(s.bytes(), to);  // without an encoding there is nothing to convert from
     } else if (hostConvert) {
       REALstring result = hostConvert(s.str.get(), to);
-      if (!result) raiseHost("RuntimeException", "ConvertEncoding: the text cannot be converted");
+      // The host answers nil for the empty text too (a byte-order mark alone), which converts.
+      std::optional<std::string> hostText =
+          result ? std::nullopt : s.str.text(xhost::kEncodingUTF16);
+      if (!result && (!hostText || !hostText->empty()))
+        raiseHost("RuntimeException", "ConvertEncoding: the text cannot be converted");
       out = Value::string(xhost::String::adopt(result));
     } else if (convertBytes(s.bytes(), enc, to, converted)) {
       out = makeString(converted, to);

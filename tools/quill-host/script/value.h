@@ -66,6 +66,11 @@ struct Value {
   std::shared_ptr<ObjectRef> obj;
   std::shared_ptr<ArrayData> arr;
   std::shared_ptr<RoutineRef> fn;
+  // The class the host's compiler knows the value as: the declared type of the variable,
+  // parameter, property, element or result it came from (also for Nil). Members and overloads
+  // are chosen by it, as compiled host code chooses them; null when only the run-time class is
+  // known.
+  const ClassEntry *declared = nullptr;
 
   static Value nil() { return {}; }
   static Value integer(int64_t v) {
@@ -110,8 +115,9 @@ struct Value {
     r.str = std::move(s);
     return r;
   }
+  // UTF-8 text as host code holds it: the empty text is nil, the host's empty string.
   static Value utf8(const std::string &bytes) {
-    return string(xhost::String(bytes, xhost::kEncodingUTF8));
+    return string(bytes.empty() ? xhost::String() : xhost::String(bytes, xhost::kEncodingUTF8));
   }
   // A host object the caller owns one reference on (nil gives Nil).
   static Value adoptObject(REALobject o);
