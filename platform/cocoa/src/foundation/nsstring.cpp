@@ -261,7 +261,10 @@ void dealloc(id self, SEL) {
   }
   s->units = nullptr;
   free(s->utf8Cache.exchange(nullptr));
-  cocoa::send_super<void>(self, cls("NSString"), sel("dealloc"));
+  // Looked up once: every string's last release comes here.
+  static const Class nsstring = cls("NSString");
+  static const SEL deallocSel = sel("dealloc");
+  cocoa::send_super<void>(self, nsstring, deallocSel);
 }
 
 // Built on first use: the bootstrap may run before this file's static initializers.
