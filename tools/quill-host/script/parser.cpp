@@ -78,6 +78,7 @@ bool Parser::atBlockEnd(std::initializer_list<const char *> enders) const {
 // The statements up to one of the enders; a block left open at the end of the script is
 // reported at the statement that opened it, naming its closing words.
 Block Parser::blockUntil(std::initializer_list<const char *> enders, Pos opener) {
+  Nesting level = nestBlock();
   Block block;
   for (;;) {
     while (peek().kind == Tok::Newline) next();
@@ -481,10 +482,10 @@ StmtPtr Parser::simpleStatement() {
   // Compound assignment: x += 1 and the like; the operator is kept in `word`.
   for (const char *op : {"+", "-", "*", "/"}) {
     if (isOp(op) && isOp("=", 1)) {
-      next();
+      const Token &opToken = next();
       next();
       StmtPtr s = makeStmt(StmtKind::Assign, pos);
-      s->word = op;
+      s->word = opToken.lower;
       s->target = std::move(target);
       s->value = expression();
       return s;
