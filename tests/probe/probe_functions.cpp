@@ -5,16 +5,18 @@
 //       a new instance of the Cocoa class or Core Foundation type of that name, converted with
 //       +[NSDictionary ZVK_NewVariantFromNSObject:]; nil for a name that is neither
 //   ProbeNewValue(kind as String, text as String) as Variant
-//       a Cocoa value made from the text (MakeValue below), converted the same way
+//       a Cocoa value made from the text (MakeValueOfKind below), converted the same way
 //   ProbeRoundTrip(v as Variant) as Variant
 //       ZVK_GetVariantAsNSObject: of v, converted back with ZVK_NewVariantFromNSObject:
 //   ProbeDescription(v as Variant) as String
 //       "ClassName: description" of ZVK_GetVariantAsNSObject: of v; "" for nil
 //
-// Each converter is asked for with respondsToSelector: before it is sent; one that no part
-// offers gives nil (or ""), except that without ZVK_GetVariantAsNSObject: a wrapper of this
-// part's own classes still gives its handle. A Cocoa exception raised inside reaches the script as
-// the host exception NSException's NewNSExceptionZVK: makes of it.
+// What could not be made is nil, and nil goes to the converter like any other object: its
+// answer for nil is the result. Each converter is asked for with respondsToSelector: before it
+// is sent; one that no part offers gives nil (or ""), except that without
+// ZVK_GetVariantAsNSObject: a wrapper of this part's own classes still gives its handle. A Cocoa
+// exception raised inside reaches the script as the host exception NSException's
+// NewNSExceptionZVK: makes of it.
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
@@ -157,9 +159,11 @@ id MakeNumber(std::string_view code, const std::string &text) {
     switch (row.form) {
       case NumberCode::Signed: {
         int64_t v;
-        const int64_t limit = int64_t{1} << (row.size * 8 - 1);  // size 8: INT64_MIN
         if (!ParseWhole(text, v)) return nil;
-        if (row.size < 8 && (v < -limit || v >= limit)) return nil;
+        if (row.size < 8) {
+          const int64_t limit = int64_t{1} << (row.size * 8 - 1);
+          if (v < -limit || v >= limit) return nil;
+        }
         std::memcpy(bytes, &v, row.size);  // little-endian: the low bytes first
         break;
       }
@@ -266,24 +270,17 @@ id MakeObjectNamed(const std::string &name) {
 // The global functions.
 
 REALobject ProbeNewObject(REALstring className) {
-  return Guarded<REALobject>([&]() -> REALobject {
-    id object = MakeObjectNamed(Text(className));
-    return object ? NewVariant(object) : nullptr;
-  });
+  return Guarded<REALobject>(
+      [&]() -> REALobject { return NewVariant(MakeObjectNamed(Text(className))); });
 }
 
 REALobject ProbeNewValue(REALstring kind, REALstring text) {
-  return Guarded<REALobject>([&]() -> REALobject {
-    id object = MakeValueOfKind(Text(kind), Text(text));
-    return object ? NewVariant(object) : nullptr;
-  });
+  return Guarded<REALobject>(
+      [&]() -> REALobject { return NewVariant(MakeValueOfKind(Text(kind), Text(text))); });
 }
 
 REALobject ProbeRoundTrip(REALobject v) {
-  return Guarded<REALobject>([&]() -> REALobject {
-    id object = ObjectOfVariant(v);
-    return object ? NewVariant(object) : nullptr;
-  });
+  return Guarded<REALobject>([&]() -> REALobject { return NewVariant(ObjectOfVariant(v)); });
 }
 
 REALstring ProbeDescription(REALobject v) {

@@ -75,7 +75,7 @@ BOOL is_member_of_class(id self, SEL, Class target) {
 }
 
 BOOL responds_to_selector(id self, SEL, SEL query) {
-  return class_respondsToSelector(object_getClass(self), query);
+  return cocoa::rt::responds_to(self->isa, query) ? YES : NO;
 }
 
 id description(id self, SEL) {
@@ -118,7 +118,7 @@ id class_class_name(id self, SEL) {
 }
 
 BOOL instances_respond(id self, SEL, SEL query) {
-  return class_respondsToSelector(cocoa::rt::as_class(self), query);
+  return cocoa::rt::responds_to(cocoa::rt::as_class(self), query) ? YES : NO;
 }
 
 BOOL is_subclass_of_class(id self, SEL, Class target) {
