@@ -98,6 +98,23 @@ TEST_F(BridgeUnits, AFixedFactoryReusesTheRegisteredWrapperWhateverItsClass) {
       << "the host knows no NSBoxZVK";
 }
 
+TEST_F(BridgeUnits, TheErrorRowTracesItsOwnLabelAndLogsTheError) {
+  DebuggingEnabled = true;
+  TakeLog();
+  xhost::Object::adopt(NewNSErrorZVK(New("NSError")));
+  xhost::Object::adopt(NewNSSortDescriptorZVK(New("NSSortDescriptor")));
+  std::vector<std::string> lines = TakeLog();
+  auto has = [&](const std::string &text) {
+    for (const std::string &line : lines)
+      if (line.rfind(text, 0) == 0) return true;
+    return false;
+  };
+  EXPECT_TRUE(has("NSError: "));
+  EXPECT_TRUE(has("ZVK Debug: NewNSErrorInternal 0x"));
+  EXPECT_FALSE(has("ZVK Debug: NewNSErrorZVK"));
+  EXPECT_TRUE(has("ZVK Debug: NewNSSortDescriptorZVK 0x"));
+}
+
 TEST_F(BridgeUnits, TheRequiredClassDecidesAcceptanceAndReuse) {
   Class view = objc_getClass("NSView");
   id color = New("NSColor");
