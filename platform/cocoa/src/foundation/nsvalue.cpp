@@ -518,11 +518,15 @@ NSUInteger number_hash(id self, SEL) {
     return static_cast<NSUInteger>(s.s < 0 ? -static_cast<uint64_t>(s.s) : s.u) * kMultiplier;
   double d = std::fabs(s.d);
   if (std::isnan(d) || std::isinf(d)) return 0;
+  // The integral part multiplies with wrapping; the fraction, scaled to the whole range, is
+  // added or taken off (it is at most half the range, so it fits).
+  constexpr double kRange = 18446744073709551615.0;  // ULONG_MAX, as a double: 2^64
   double i = std::floor(d + 0.5);
-  if (i == d && i < 18446744073709551616.0) return static_cast<NSUInteger>(i) * kMultiplier;
-  double reduced = std::fmod(i, 18446744073709551615.0);
-  double h = kMultiplier * reduced + (d - i) * 18446744073709551615.0;
-  return static_cast<NSUInteger>(std::fmod(std::fabs(h), 18446744073709551616.0));
+  NSUInteger h = kMultiplier * static_cast<NSUInteger>(std::fmod(i, kRange));
+  double fraction = (d - i) * kRange;
+  if (fraction > 0) h += static_cast<NSUInteger>(fraction);
+  if (fraction < 0) h -= static_cast<NSUInteger>(-fraction);
+  return h;
 }
 
 id number_description(id self, SEL) {
