@@ -307,23 +307,25 @@ BENCHMARK(BM_Mixed)->Name("NewVariantFromNSObject/mixed")->Unit(benchmark::kMill
 void BM_OneKind(benchmark::State &state, Kind kind) {
   Run(state, OfKind(TheWorld(), kind));
 }
-BENCHMARK_CAPTURE(BM_OneKind, strings, Kind::String)
-    ->Name("NewVariantFromNSObject/strings")
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_OneKind, numbers, Kind::Number)
-    ->Name("NewVariantFromNSObject/numbers")
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_OneKind, dates, Kind::Date)
-    ->Name("NewVariantFromNSObject/dates")
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_OneKind, data, Kind::Data)
-    ->Name("NewVariantFromNSObject/data")
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_OneKind, registered, Kind::Registered)
-    ->Name("NewVariantFromNSObject/registered-wrappers")
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_OneKind, generic, Kind::Generic)
-    ->Name("NewVariantFromNSObject/generic-factory")
-    ->Unit(benchmark::kMillisecond);
+
+struct KindName {
+  Kind kind;
+  const char *name;
+};
+constexpr KindName kKinds[] = {
+    {Kind::String, "strings"},
+    {Kind::Number, "numbers"},
+    {Kind::Date, "dates"},
+    {Kind::Data, "data"},
+    {Kind::Registered, "registered-wrappers"},
+    {Kind::Generic, "generic-factory"},
+};
+const bool kRegistered = [] {
+  for (const KindName &k : kKinds)
+    benchmark::RegisterBenchmark((std::string("NewVariantFromNSObject/") + k.name).c_str(),
+                                 BM_OneKind, k.kind)
+        ->Unit(benchmark::kMillisecond);
+  return true;
+}();
 
 }  // namespace
