@@ -65,7 +65,8 @@ constexpr OpaqueType kOpaqueTypes[] = {
 };
 
 id make_opaque(CFTypeID typeID) {
-  id made = class_createInstance(cls("__NSCFType"), 0);
+  static Class opaque_class = cls("__NSCFType");
+  id made = class_createInstance(opaque_class, 0);
   static_cast<CFTypeObject *>(made)->typeID = typeID;
   return made;
 }
@@ -150,6 +151,12 @@ id set_with_array(id self, SEL, id array) {
     items.push_back(o);
   return set_with_objects_count(self, nullptr, items.data(), items.size());
 }
+// alloc/init: an empty set.
+id set_init(id self, SEL) {
+  if (static_cast<SetObject *>(self)->items == nullptr)
+    static_cast<SetObject *>(self)->items = new std::vector<id>;
+  return self;
+}
 NSUInteger set_count(id self, SEL) {
   return items_of(self).size();
 }
@@ -182,9 +189,6 @@ id set_description(id self, SEL) {
   text += u"\n)}";
   return autorelease(make_string(std::move(text)));
 }
-id set_copy_with_zone(id self, SEL, NSZone *) {
-  return objc_retain(self);
-}
 void set_dealloc(id self, SEL) {
   auto *s = static_cast<SetObject *>(self);
   if (std::vector<id> *items = s->items) {
@@ -205,6 +209,7 @@ std::span<const MethodRecord> kSetClassMethods() {
 }
 std::span<const MethodRecord> kSetMethods() {
   static const MethodRecord table[] = {
+      {"init", imp(set_init), "@16@0:8"},
       {"count", imp(set_count), "Q16@0:8"},
       {"allObjects", imp(set_all_objects), "@16@0:8"},
       {"objectEnumerator", imp(set_object_enumerator), "@16@0:8"},
@@ -212,7 +217,7 @@ std::span<const MethodRecord> kSetMethods() {
       {"containsObject:", imp(set_contains), "c24@0:8@16"},
       {"anyObject", imp(set_any_object), "@16@0:8"},
       {"description", imp(set_description), "@16@0:8"},
-      {"copyWithZone:", imp(set_copy_with_zone), "@24@0:8^{_NSZone=}16"},
+      {"copyWithZone:", imp(copy_of_immutable), "@24@0:8^{_NSZone=}16"},
       {"dealloc", imp(set_dealloc), "v16@0:8"},
   };
   return table;

@@ -24,8 +24,13 @@ DataObject *storage(id self) {
   return static_cast<DataObject *>(self);
 }
 
-id make_data_of(const char *className, const void *bytes, size_t length) {
-  id data = class_createInstance(cls(className), 0);
+Class concrete_data_class() {
+  static Class c = cls("NSConcreteData");
+  return c;
+}
+
+id make_data_of(Class c, const void *bytes, size_t length) {
+  id data = class_createInstance(c, 0);
   DataObject *d = storage(data);
   if (length != 0) {
     d->bytes = new unsigned char[length];
@@ -43,14 +48,15 @@ id data_with_bytes(id, SEL, const void *bytes, NSUInteger length) {
           "*** +[NSData dataWithBytes:length:]: NULL bytes with a length of " +
               std::to_string(length));
   }
-  return autorelease(make_data_of("NSConcreteData", bytes, length));
+  return autorelease(make_data_of(concrete_data_class(), bytes, length));
 }
 id data_(id, SEL) {
-  return autorelease(make_data_of("NSConcreteData", nullptr, 0));
+  return autorelease(make_data_of(concrete_data_class(), nullptr, 0));
 }
 id data_with_data(id, SEL, id other) {
   DataObject *o = other == nullptr ? nullptr : storage(other);
-  return autorelease(make_data_of("NSConcreteData", o ? o->bytes : nullptr, o ? o->length : 0));
+  return autorelease(
+      make_data_of(concrete_data_class(), o ? o->bytes : nullptr, o ? o->length : 0));
 }
 
 // ---- Instance side.
@@ -81,9 +87,7 @@ BOOL is_equal_to_data(id self, SEL, id other) {
 // FNV-1a over at most the first 80 bytes, as the platform hashes a prefix only.
 NSUInteger hash_(id self, SEL) {
   DataObject *d = storage(self);
-  NSUInteger h = 14695981039346656037ull;
-  for (size_t i = 0; i < d->length && i < 80; ++i) h = (h ^ d->bytes[i]) * 1099511628211ull;
-  return h;
+  return fnv1a(d->bytes, d->length < 80 ? d->length : 80);
 }
 
 // "{length = 5, bytes = 0x68656c6c6f}"; past 24 bytes the first and last eight are shown
@@ -103,10 +107,6 @@ id description_(id self, SEL) {
       d->length <= 24 ? hex(0, d->length) : hex(0, 8) + " ... " + hex(d->length - 8, d->length);
   return autorelease(
       make_string_utf8("{length = " + std::to_string(d->length) + ", bytes = 0x" + shown + "}"));
-}
-
-id copy_with_zone(id self, SEL, NSZone *) {
-  return objc_retain(self);
 }
 
 void dealloc_(id self, SEL) {
@@ -135,7 +135,7 @@ std::span<const MethodRecord> kInstanceMethods() {
       {"isEqual:", imp(is_equal_to_data), "c24@0:8@16"},
       {"hash", imp(hash_), "Q16@0:8"},
       {"description", imp(description_), "@16@0:8"},
-      {"copyWithZone:", imp(copy_with_zone), "@24@0:8^{_NSZone=}16"},
+      {"copyWithZone:", imp(copy_of_immutable), "@24@0:8^{_NSZone=}16"},
       {"dealloc", imp(dealloc_), "v16@0:8"},
   };
   return table;
@@ -144,7 +144,7 @@ std::span<const MethodRecord> kInstanceMethods() {
 }  // namespace
 
 id make_data(const void *bytes, size_t length) {
-  return make_data_of("NSConcreteData", bytes, length);
+  return make_data_of(concrete_data_class(), bytes, length);
 }
 
 void register_data() {
@@ -168,7 +168,7 @@ CFDataRef CFDataCreate(CFAllocatorRef, const UInt8 *bytes, CFIndex length) {
   if (length < 0 || (bytes == nullptr && length > 0)) return nullptr;
   cocoa::rt::ensure_bootstrap();
   return reinterpret_cast<CFDataRef>(
-      cocoa::fn::make_data_of("__NSCFData", bytes, static_cast<size_t>(length)));
+      cocoa::fn::make_data_of(cocoa::fn::cls("__NSCFData"), bytes, static_cast<size_t>(length)));
 }
 
 CFIndex CFDataGetLength(CFDataRef data) {
