@@ -21,15 +21,14 @@
 // pool of its own. The wrapper classes are the probe part's (tests/probe), loaded beside the
 // plugin's units.
 //
-// Counters: subject_ns and baseline_ns per value, and vs_primitives, their ratio (goal: at most
-// 1.25). On a loaded machine the instruction counts are the steadier figure: under valgrind
-// --tool=callgrind, the inclusive counts of Subject and Baseline (kept out of line for it) give
-// the same ratio without the noise. The benchmarks of one kind alone (10,000 values of that kind
-// from the same set) show where the difference lies.
+// Benchmarks: NewVariantFromNSObject/mixed, and NewVariantFromNSObject/<kind> for 10,000 values
+// of one kind from the same set, which show where the difference lies. Each times the passes of
+// the benchmark loop through the plugin, then as many passes through the primitives
+// (same_run.h), and reports subject_ns and baseline_ns per value and "vs_primitives", their
+// ratio (bench/goals.txt: at most 1.25 for the mixed set).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -37,6 +36,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_host.h"
 #include "bridge/dates.h"
 #include "bridge/memory_blocks.h"
 #include "bridge/strings.h"
@@ -46,8 +46,8 @@
 #include "cocoa/msgsend.h"
 #include "cocoa/objc.h"
 #include "cocoa/testing.h"
-#include "plugin/startup.h"
 #include "registry/registry.h"
+#include "same_run.h"
 #include "xhost/host.h"
 
 namespace {
@@ -187,12 +187,8 @@ void AddElements(World &w, std::vector<Element> &out) {
 World &TheWorld() {
   static World *world = [] {
     auto *w = new World;
-    xhost::Config config;
-    config.hostVersion = 2019.0;
-    config.recordDeathStacks = false;
-    xhost::Host &host = xhost::Host::start(config);
-    host.loadStatic("quill_core", &REALPluginMain);
-    host.load(QUILL_PROBE_PATH);
+    bench_host::Start();
+    xhost::Host::get().load(QUILL_PROBE_PATH);
     CocoaInit();  // the registry attached, as after the first use of any class of the library
     w->host = Host::Resolve();
     w->dictionary = objc_getClass("NSDictionary");
@@ -219,7 +215,7 @@ std::vector<Element> OfKind(const World &w, Kind kind) {
 }
 
 // One element through the plugin, as another part calls it.
-__attribute__((noinline)) void Subject(const World &w, const Element &e) {
+void Subject(const World &w, const Element &e) {
   REALobject v = cocoa::send<REALobject>(w.dictionary, w.convert, e.object);
   benchmark::DoNotOptimize(v);
   w.host.unlock(v);
@@ -247,7 +243,7 @@ REALobject NumberPrimitives(const Host &h, const Element &e) {
 }
 
 // The same element through its primitives alone.
-__attribute__((noinline)) void Baseline(const World &w, const Element &e) {
+void Baseline(const World &w, const Element &e) {
   const Host &h = w.host;
   REALobject v = nullptr;
   switch (e.kind) {
@@ -290,51 +286,46 @@ void Pass(const World &w, const std::vector<Element> &elements, Step step) {
   objc_autoreleasePoolPop(pool);
 }
 
-// Each iteration times one pass over the elements through the plugin and one through the
-// primitives, the one that goes first alternating, so that the load of the machine, which comes
-// and goes, weighs on both alike. The iteration's time is the plugin's pass.
+// The passes of the benchmark loop through the plugin, then as many through the primitives.
 void Run(benchmark::State &state, const std::vector<Element> &elements) {
-  using Clock = std::chrono::steady_clock;
   const World &w = TheWorld();
-  Clock::duration subject{}, baseline{};
-  bool subjectFirst = true;
-  for (auto _ : state) {
-    const auto start = Clock::now();
-    Pass(w, elements, subjectFirst ? &Subject : &Baseline);
-    const auto middle = Clock::now();
-    Pass(w, elements, subjectFirst ? &Baseline : &Subject);
-    const auto end = Clock::now();
-    const auto ofSubject = subjectFirst ? middle - start : end - middle;
-    subject += ofSubject;
-    baseline += subjectFirst ? end - middle : middle - start;
-    state.SetIterationTime(std::chrono::duration<double>(ofSubject).count());
-    subjectFirst = !subjectFirst;
-  }
-  const double perElement =
-      static_cast<double>(state.iterations()) * static_cast<double>(elements.size());
-  const double subjectNs = std::chrono::duration<double, std::nano>(subject).count() / perElement;
-  const double baselineNs = std::chrono::duration<double, std::nano>(baseline).count() / perElement;
-  state.counters["subject_ns"] = subjectNs;
-  state.counters["baseline_ns"] = baselineNs;
-  state.counters["vs_primitives"] = subjectNs / baselineNs;
+  const auto start = same_run::StartSubject();
+  for (auto _ : state) Pass(w, elements, &Subject);
+  const double perPass = static_cast<double>(elements.size());
+  const double subject = same_run::SubjectNanos(start, state.iterations()) / perPass;
+  const double baseline =
+      same_run::BaselineNanos(state.iterations(), [&] { Pass(w, elements, &Baseline); }) / perPass;
+  same_run::Report(state, "vs_primitives", subject, baseline);
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(elements.size()));
 }
 
-void BM_NewVariantFromNSObject_Mixed(benchmark::State &state) {
+void BM_Mixed(benchmark::State &state) {
   Run(state, TheWorld().mixed);
 }
-BENCHMARK(BM_NewVariantFromNSObject_Mixed)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Mixed)->Name("NewVariantFromNSObject/mixed")->Unit(benchmark::kMillisecond);
 
-void BM_NewVariantFromNSObject_OneKind(benchmark::State &state) {
-  const Kind kind = static_cast<Kind>(state.range(0));
-  static const char *const kNames[] = {
-      "strings", "numbers", "dates", "data", "registered wrappers", "generic factory"};
-  state.SetLabel(kNames[state.range(0)]);
+void BM_OneKind(benchmark::State &state, Kind kind) {
   Run(state, OfKind(TheWorld(), kind));
 }
-BENCHMARK(BM_NewVariantFromNSObject_OneKind)
-    ->DenseRange(0, 5)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+
+struct KindName {
+  Kind kind;
+  const char *name;
+};
+constexpr KindName kKinds[] = {
+    {Kind::String, "strings"},
+    {Kind::Number, "numbers"},
+    {Kind::Date, "dates"},
+    {Kind::Data, "data"},
+    {Kind::Registered, "registered-wrappers"},
+    {Kind::Generic, "generic-factory"},
+};
+const bool kRegistered = [] {
+  for (const KindName &k : kKinds)
+    benchmark::RegisterBenchmark((std::string("NewVariantFromNSObject/") + k.name).c_str(),
+                                 BM_OneKind, k.kind)
+        ->Unit(benchmark::kMillisecond);
+  return true;
+}();
 
 }  // namespace
