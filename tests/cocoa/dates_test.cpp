@@ -142,6 +142,9 @@ TEST_F(DatesTest, OffsetForADateHonoursDaylightSaving) {
             3600);
   EXPECT_EQ(cocoa::send<NSInteger>(berlin, sel("secondsFromGMTForDate:"), date_1970(1679792400)),
             7200);
+  EXPECT_EQ(cocoa::send<NSInteger>(berlin, sel("secondsFromGMTForDate:"),
+                                   date_1970(std::numeric_limits<double>::quiet_NaN())),
+            3600);
   id newYork = named_zone("America/New_York");
   EXPECT_EQ(utf8(cocoa::send<id>(newYork, sel("abbreviationForDate:"), january)), "EST");
   EXPECT_EQ(utf8(cocoa::send<id>(newYork, sel("abbreviationForDate:"), july)), "EDT");

@@ -230,6 +230,11 @@ id system_zone() {
 
 // Offsets in whole seconds at an instant, daylight saving included.
 void offsets_at(id zone, double interval, int32_t &raw, int32_t &dst) {
+  if (!std::isfinite(interval)) {  // no instant: the zone's standard offset
+    raw = zone_of(zone).getRawOffset();
+    dst = 0;
+    return;
+  }
   UErrorCode status = U_ZERO_ERROR;
   double ms = std::floor((interval + kSince1970) * 1000.0);
   zone_of(zone).getOffset(ms, false, raw, dst, status);
