@@ -103,7 +103,9 @@ void dealloc(id self, SEL) {
     }
     delete table;
   }
-  cocoa::send_super<void>(self, cls("__NSCFDictionary"), sel("dealloc"));
+  static const Class dictionaryClass = cls("__NSCFDictionary");
+  static const SEL deallocSel = sel("dealloc");
+  cocoa::send_super<void>(self, dictionaryClass, deallocSel);
 }
 
 std::span<const MethodRecord> kInstanceMethods() {
