@@ -1,9 +1,8 @@
 // memory_blocks.cpp: the host class "MemoryBlock": a size and the bytes the block owns.
 //
 // The instance data (16 bytes, so that a plugin subclass's data comes after it) holds nothing
-// the plugin reads: the bytes are kept beside the object, keyed by it. Object records outlive
-// their objects as zombies, so a key is never reused; a dead block's bytes stay until the
-// process ends, as the host runs no code of its own when an object of a host class dies.
+// the plugin reads: the bytes are kept beside the object, keyed by it, and dropped when the
+// block dies (a freed block's address may be a new block's).
 #include <unordered_map>
 
 #include "internal.h"
@@ -27,6 +26,8 @@ std::string *bytesOfBlock(REALobject o, const char *what) {
   if (!gMemoryBlock || !r.cls->isKindOf(gMemoryBlock)) return nullptr;
   return &blockBytes()[o];
 }
+
+void finalizeBlock(REALobject o) { blockBytes().erase(o); }
 
 // Raises OutOfMemoryException with this message in the current call from the host.
 void raiseOutOfMemory(const std::string &message) {
@@ -67,6 +68,7 @@ void installMemoryBlockClass(State &s) {
   cls->kind = ClassKind::Builtin;
   cls->ownDataSize = 16;
   cls->dataOffset = static_cast<int64_t>(kREALobjectDataOffset);
+  cls->finalize = &finalizeBlock;
   REALmethodDefinition constructor{};
   constructor.function = reinterpret_cast<void *>(&constructWithSize);
   constructor.declaration = "Constructor(bytes as Integer)";
