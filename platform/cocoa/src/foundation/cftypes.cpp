@@ -2,10 +2,11 @@
 // have no Foundation class of their own, and which classes answer _cfTypeID.
 //
 // As on the real platform, a CF object of a type without a bridged Foundation class (CFBag,
-// CFUUID, CFBundle, the Core Text types) is an instance of the internal class __NSCFType, which
-// carries the type id in the object. The bridged types are instances of their Foundation class
-// or of its internal CF subclass (__NSCFCharacterSet, __NSCFAttributedString, __NSCFError).
-// Only the bridged classes and __NSCFType answer _cfTypeID; a plain NSObject does not.
+// CFUUID, CFBundle, the Core Text types other than CTFont) is an instance of the internal class
+// __NSCFType, which carries the type id in the object. The bridged types are instances of their
+// Foundation class or of its internal CF subclass (__NSCFCharacterSet, __NSCFAttributedString,
+// __NSCFError, NSCTFont for CTFont, which is bridged with NSFont). Only the bridged classes and
+// __NSCFType answer _cfTypeID; a plain NSObject does not.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -49,7 +50,6 @@ constexpr OpaqueType kOpaqueTypes[] = {
     {"CFBag", kCFBagTypeID},
     {"CFUUID", kCFUUIDTypeID},
     {"CFBundle", kCFBundleTypeID},
-    {"CTFont", kCTFontTypeID},
     {"CTFontCollection", kCTFontCollectionTypeID},
     {"CTFrame", kCTFrameTypeID},
     {"CTFramesetter", kCTFramesetterTypeID},
@@ -115,6 +115,7 @@ constexpr Bridged kBridged[] = {
     {"NSCharacterSet", kCFCharacterSetTypeID},
     {"NSAttributedString", kCFAttributedStringTypeID},
     {"NSError", kCFErrorTypeID},
+    {"NSFont", kCTFontTypeID},
 };
 
 std::span<const MethodRecord> kCFTypeIDMethod() {
@@ -161,6 +162,7 @@ id make_bridged(const std::string &name) {
   if (name == "CFCharacterSet") return class_createInstance(cls("__NSCFCharacterSet"), 0);
   if (name == "CFAttributedString") return class_createInstance(cls("__NSCFAttributedString"), 0);
   if (name == "CFError") return class_createInstance(cls("__NSCFError"), 0);
+  if (name == "CTFont") return class_createInstance(cls("NSCTFont"), 0);
   return nullptr;
 }
 
@@ -186,6 +188,9 @@ void register_cf_types() {
   register_class(
       {"__NSCFAttributedString", "NSMutableAttributedString", "CoreFoundation", 0, 0, {}, {}});
   register_class({"__NSCFError", "NSError", "CoreFoundation", 0, 0, {}, {}});
+  // Fonts are toll-free bridged: a CTFont is an NSFont (of this internal subclass), so Cocoa
+  // code sees it as a font and CF code as a CTFont.
+  register_class({"NSCTFont", "NSFont", "CoreText", 0, 0, {}, {}});
   for (const Bridged &b : kBridged) {
     Class c = cls(b.className);
     if (c == nullptr) cocoa::rt::fatal("the bridged class %s is not registered", b.className);
