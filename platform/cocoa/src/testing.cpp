@@ -63,4 +63,9 @@ bool framework_enabled(const char *framework) {
   return cocoa::rt::framework_is_enabled(framework);
 }
 
+id new_number_of_type(const char *objCType, const void *bytes, size_t size) {
+  cocoa::rt::ensure_bootstrap();
+  return cocoa::fn::make_number(objCType, bytes, size);
+}
+
 }  // namespace cocoa::testing

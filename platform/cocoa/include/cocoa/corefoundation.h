@@ -40,6 +40,41 @@ CFIndex CFGetRetainCount(CFTypeRef cf);
 CFTypeID CFGetTypeID(CFTypeRef cf);
 CFTypeID CFStringGetTypeID(void);
 
+// Booleans: the two constants are NSNumbers (objCType "c") distinct from every other number;
+// numberWithBool: answers them.
+struct __CFBoolean;
+using CFBooleanRef = const __CFBoolean *;
+extern const CFBooleanRef kCFBooleanTrue;
+extern const CFBooleanRef kCFBooleanFalse;
+Boolean CFBooleanGetValue(CFBooleanRef boolean);
+CFTypeID CFBooleanGetTypeID(void);
+CFTypeID CFNumberGetTypeID(void);
+
+// The null object: NSNull's shared instance.
+struct __CFNull;
+using CFNullRef = const __CFNull *;
+extern const CFNullRef kCFNull;
+CFTypeID CFNullGetTypeID(void);
+
+// Data: an NSData holding its own copy of the bytes. CFDataCreate answers NULL for a negative
+// length or NULL bytes with a positive length; CFDataGetBytePtr answers NULL when empty.
+struct __CFData;
+using CFDataRef = const __CFData *;
+CFTypeID CFDataGetTypeID(void);
+CFDataRef CFDataCreate(CFAllocatorRef allocator, const UInt8 *bytes, CFIndex length);
+CFIndex CFDataGetLength(CFDataRef data);
+const UInt8 *CFDataGetBytePtr(CFDataRef data);
+
+// Dates: seconds since 2001-01-01 00:00:00 UTC. A CFDate is an NSDate.
+using CFAbsoluteTime = double;
+struct __CFDate;
+using CFDateRef = const __CFDate *;
+CFTypeID CFDateGetTypeID(void);
+CFDateRef CFDateCreate(CFAllocatorRef allocator, CFAbsoluteTime at);
+CFAbsoluteTime CFDateGetAbsoluteTime(CFDateRef date);
+CFTypeID CFTimeZoneGetTypeID(void);  // NSTimeZone
+CFTypeID CFCalendarGetTypeID(void);  // NSCalendar
+
 // A constant string that is never freed; what CFSTR("...") expands to.
 CFStringRef __CFStringMakeConstantString(const char *cStr);
 #define CFSTR(s) __CFStringMakeConstantString("" s "")

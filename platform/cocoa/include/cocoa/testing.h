@@ -5,9 +5,12 @@
 #ifndef COCOA_TESTING_H
 #define COCOA_TESTING_H
 
+#include <cstddef>
 #include <map>
 #include <string>
 #include <vector>
+
+#include "cocoa/corefoundation.h"
 
 namespace cocoa::testing {
 
@@ -50,6 +53,14 @@ long autoreleased_without_pool();
 // Objects that already exist keep working.
 void set_framework_enabled(const char *framework, bool enabled);
 bool framework_enabled(const char *framework);
+
+// Numbers of any type code, beyond the codes the platform's own makers give (c s i q Q f d):
+// an owned (+1) NSNumber whose objCType is exactly objCType, one of "c" "C" "s" "S" "i" "I"
+// "l" "L" "q" "Q" "f" "d" "B" or a structure code such as "{?=qq}", holding the value whose
+// bytes are given. size must be the C type's size ("l" and "L" are 32-bit, as in encodings;
+// a structure code's size as NSGetSizeAndAlignment gives it), else the answer is nil. The
+// readers convert as NSNumber's do; a number of a structure code reads as 0 in every reader.
+id new_number_of_type(const char *objCType, const void *bytes, size_t size);
 
 }  // namespace cocoa::testing
 

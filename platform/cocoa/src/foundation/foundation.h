@@ -53,6 +53,9 @@ void register_arrays();
 void register_exceptions();
 void register_autorelease_pool();
 void register_dictionaries();  // cfdictionary.cpp
+void register_values();        // nsvalue.cpp: NSValue, NSNumber, the CF Booleans, NSNull
+void register_data();          // nsdata.cpp
+void register_dates();         // nsdate.cpp: NSDate, NSTimeZone, NSCalendar, NSDateComponents
 void register_framework_classes();
 void register_alert();  // frameworks/alert.cpp
 
@@ -93,6 +96,21 @@ std::u16string format_units(std::u16string_view format, va_list args);
 
 // ---- Arrays (nsarray.cpp).
 id make_array(const std::vector<id> &items);  // +1 immutable; retains the items
+
+// ---- Values and numbers (nsvalue.cpp).
+// +1 __NSCFNumber whose objCType is type exactly: one number code or a structure code; nil
+// when size is not the size of that type.
+id make_number(const char *type, const void *bytes, size_t size);
+id cf_boolean(bool value);  // kCFBooleanTrue / kCFBooleanFalse, immortal
+id cf_null();               // the shared NSNull, immortal
+
+// ---- Data (nsdata.cpp).
+id make_data(const void *bytes, size_t length);  // +1 NSConcreteData holding a copy
+
+// ---- Dates (nsdate.cpp). Intervals are seconds since 2001-01-01 00:00:00 UTC.
+id make_date(double interval);  // +1 __NSDate
+double date_interval_of(id date);
+id gregorian_identifier();  // the constant "gregorian"
 
 // ---- Exceptions (nsexception.cpp).
 id make_exception(id name, id reason, id userInfo);  // +1
