@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "cocoa/objc.h"
 #include "plugin/host_api.h"
 #include "rb_abi.h"
 
@@ -58,5 +59,14 @@ REALstring ArrayElementString(REALarray array, RBInteger index);
 REALobject ArrayElementObject(REALarray array, RBInteger index);
 REALstring ArrayElementStringDirectEntry(REALarray array, RBInteger index);
 REALobject ArrayElementObjectDirectEntry(REALarray array, RBInteger index);
+
+// ---------------------------------------------------------------------------------------------
+// Host object arrays to Cocoa arrays, each element through GetVariantAsNSObject. No guarded
+// region of its own: Cocoa exceptions reach the caller's.
+
+// An autoreleased NSMutableArray of the converted elements, in order; elements that are nil or
+// convert to nil are left out. Nil for a nil array, and for an empty one when
+// returnNilOnZeroCount is set.
+id CreateVariantArray(REALarray array, bool returnNilOnZeroCount);
 
 #endif  // QUILL_BRIDGE_ARRAYS_H

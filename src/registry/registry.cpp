@@ -38,9 +38,16 @@ __attribute__((constructor)) void AddCrossPartServices() {
     class_addMethod(meta, Sel("NewNSExceptionZVK:"), reinterpret_cast<IMP>(&NewNSExceptionZVK),
                     "^{REALobjectStruct=}24@0:8@16");
   }
-  if (Class dictionaryMeta = objc_getMetaClass("NSDictionary"))
+  if (Class dictionaryMeta = objc_getMetaClass("NSDictionary")) {
     class_addMethod(dictionaryMeta, Sel("ZVK_NSNumberToVariant:"),
                     reinterpret_cast<IMP>(&ZVK_NSNumberToVariant), "^{REALobjectStruct=}24@0:8@16");
+    class_addMethod(dictionaryMeta, Sel("ZVK_GetVariantAsNSObject:"),
+                    reinterpret_cast<IMP>(&ZVK_GetVariantAsNSObject),
+                    "@24@0:8^{REALobjectStruct=}16");
+    class_addMethod(dictionaryMeta, Sel("ZVK_CreateVariantArray:ReturnNilOnZeroCount:"),
+                    reinterpret_cast<IMP>(&ZVK_CreateVariantArray),
+                    "@28@0:8^{_REALarrayObject=}16c24");
+  }
   MakeObjectWrapperClass();
 }
 

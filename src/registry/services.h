@@ -33,6 +33,14 @@ REALobject NewNSExceptionZVK(id self, SEL cmd, id exception);
 // NSNumberToVariant of the number (variant_services.cpp).
 REALobject ZVK_NSNumberToVariant(id self, SEL cmd, id number);
 
+// +[NSDictionary(VariantZVK) ZVK_GetVariantAsNSObject:], "@24@0:8^{REALobjectStruct=}16":
+// GetVariantAsNSObject of the Variant (variant_services.cpp).
+id ZVK_GetVariantAsNSObject(id self, SEL cmd, REALobject value);
+
+// +[NSDictionary(VariantZVK) ZVK_CreateVariantArray:ReturnNilOnZeroCount:],
+// "@28@0:8^{_REALarrayObject=}16c24": CreateVariantArray of the host array (variant_services.cpp).
+id ZVK_CreateVariantArray(id self, SEL cmd, REALarray array, BOOL returnNilOnZeroCount);
+
 // Makes ZVKREALobjectWrapper unless another part of the process made it already; then that
 // class serves this part too (object_wrapper.cpp).
 void MakeObjectWrapperClass();

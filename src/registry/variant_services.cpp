@@ -3,7 +3,9 @@
 // full name and hands its argument to the converter unchanged; the result is the converter's,
 // owned as the converter says (host objects by the caller). They do not run CocoaInit: a part
 // that converts before any class of this library was used converts without the registry.
+#include "bridge/arrays.h"
 #include "bridge/numbers.h"
+#include "bridge/variants.h"
 #include "plugin/diagnostics.h"
 #include "registry/services.h"
 
@@ -12,4 +14,18 @@ REALobject ZVK_NSNumberToVariant(id, SEL, id number) {
     LogMessageX("%s%s %p", kDebugPrefix, "+[NSDictionary(VariantZVK) ZVK_NSNumberToVariant:]",
                 number);
   return NSNumberToVariant(number);
+}
+
+id ZVK_GetVariantAsNSObject(id, SEL, REALobject value) {
+  if (DebuggingEnabled)
+    LogMessageX("%s%s %p", kDebugPrefix, "+[NSDictionary(VariantZVK) ZVK_GetVariantAsNSObject:]",
+                value);
+  return GetVariantAsNSObject(value);
+}
+
+id ZVK_CreateVariantArray(id, SEL, REALarray array, BOOL returnNilOnZeroCount) {
+  if (DebuggingEnabled)
+    LogMessageX("%s%s %p", kDebugPrefix,
+                "+[NSDictionary(VariantZVK) ZVK_CreateVariantArray:ReturnNilOnZeroCount:]", array);
+  return CreateVariantArray(array, returnNilOnZeroCount != NO);
 }
