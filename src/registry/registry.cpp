@@ -39,6 +39,9 @@ __attribute__((constructor)) void AddCrossPartServices() {
                     "^{REALobjectStruct=}24@0:8@16");
   }
   if (Class dictionaryMeta = objc_getMetaClass("NSDictionary")) {
+    class_addMethod(dictionaryMeta, Sel("ZVK_NewVariantFromNSObject:"),
+                    reinterpret_cast<IMP>(&ZVK_NewVariantFromNSObject),
+                    "^{REALobjectStruct=}24@0:8@16");
     class_addMethod(dictionaryMeta, Sel("ZVK_NSNumberToVariant:"),
                     reinterpret_cast<IMP>(&ZVK_NSNumberToVariant), "^{REALobjectStruct=}24@0:8@16");
     class_addMethod(dictionaryMeta, Sel("ZVK_GetVariantAsNSObject:"),

@@ -29,6 +29,10 @@ void PrepareNSExceptionZVK(id self, SEL cmd);
 // (classes/errors/exception_bridge.cpp).
 REALobject NewNSExceptionZVK(id self, SEL cmd, id exception);
 
+// +[NSDictionary(VariantZVK) ZVK_NewVariantFromNSObject:], "^{REALobjectStruct=}24@0:8@16":
+// NewVariantFromNSObject of the object (variant_services.cpp).
+REALobject ZVK_NewVariantFromNSObject(id self, SEL cmd, id object);
+
 // +[NSDictionary(VariantZVK) ZVK_NSNumberToVariant:], "^{REALobjectStruct=}24@0:8@16":
 // NSNumberToVariant of the number (variant_services.cpp).
 REALobject ZVK_NSNumberToVariant(id self, SEL cmd, id number);

@@ -4,6 +4,7 @@
 // owned as the converter says (host objects by the caller). They do not run CocoaInit: a part
 // that converts before any class of this library was used converts without the registry.
 #include "bridge/arrays.h"
+#include "bridge/cocoa_to_variant.h"
 #include "bridge/numbers.h"
 #include "bridge/variants.h"
 #include "plugin/diagnostics.h"
@@ -28,4 +29,11 @@ id ZVK_CreateVariantArray(id, SEL, REALarray array, BOOL returnNilOnZeroCount) {
     LogMessageX("%s%s %p", kDebugPrefix,
                 "+[NSDictionary(VariantZVK) ZVK_CreateVariantArray:ReturnNilOnZeroCount:]", array);
   return CreateVariantArray(array, returnNilOnZeroCount != NO);
+}
+
+REALobject ZVK_NewVariantFromNSObject(id, SEL, id object) {
+  if (DebuggingEnabled)
+    LogMessageX("%s%s %p", kDebugPrefix, "+[NSDictionary(VariantZVK) ZVK_NewVariantFromNSObject:]",
+                object);
+  return NewVariantFromNSObject(object);
 }

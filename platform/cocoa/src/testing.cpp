@@ -68,4 +68,9 @@ id new_number_of_type(const char *objCType, const void *bytes, size_t size) {
   return cocoa::fn::make_number(objCType, bytes, size);
 }
 
+CFTypeRef create_cf_object(const char *typeName) {
+  cocoa::rt::ensure_bootstrap();
+  return cocoa::fn::create_cf_object(typeName);
+}
+
 }  // namespace cocoa::testing

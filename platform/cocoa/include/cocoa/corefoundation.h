@@ -75,6 +75,39 @@ CFAbsoluteTime CFDateGetAbsoluteTime(CFDateRef date);
 CFTypeID CFTimeZoneGetTypeID(void);  // NSTimeZone
 CFTypeID CFCalendarGetTypeID(void);  // NSCalendar
 
+// URLs: a CFURL is an NSURL. Made from a string (NULL for text the platform refuses: control
+// characters, space, " < > \ ^ ` { | }, characters above 0x7F, a bad % escape, a second '#')
+// or from a POSIX path (escaped; a relative path gives a URL relative to the current
+// directory; NULL for an empty path). Only the POSIX path style is known here.
+struct __CFURL;
+using CFURLRef = const __CFURL *;
+using CFURLPathStyle = CFIndex;
+enum : CFURLPathStyle {
+  kCFURLPOSIXPathStyle = 0,
+  kCFURLHFSPathStyle = 1,
+  kCFURLWindowsPathStyle = 2
+};
+CFTypeID CFURLGetTypeID(void);
+CFURLRef CFURLCreateWithString(CFAllocatorRef allocator, CFStringRef URLString, CFURLRef baseURL);
+CFURLRef CFURLCreateWithFileSystemPath(CFAllocatorRef allocator, CFStringRef filePath,
+                                       CFURLPathStyle pathStyle, Boolean isDirectory);
+CFStringRef CFURLGetString(CFURLRef anURL);  // borrowed: the URL's own (relative) text
+CFURLRef CFURLGetBaseURL(CFURLRef anURL);    // borrowed; NULL for an absolute URL
+CFURLRef CFURLCopyAbsoluteURL(CFURLRef relativeURL);
+CFStringRef CFURLCopyFileSystemPath(CFURLRef anURL, CFURLPathStyle pathStyle);
+
+// The type ids of the other Core Foundation types. Objects of CFBag, CFUUID and CFBundle are
+// instances of the internal class __NSCFType; CFArray, CFSet, CFCharacterSet,
+// CFAttributedString and CFError are the Foundation classes of the same names.
+CFTypeID CFArrayGetTypeID(void);
+CFTypeID CFSetGetTypeID(void);
+CFTypeID CFBagGetTypeID(void);
+CFTypeID CFUUIDGetTypeID(void);
+CFTypeID CFCharacterSetGetTypeID(void);
+CFTypeID CFBundleGetTypeID(void);
+CFTypeID CFAttributedStringGetTypeID(void);
+CFTypeID CFErrorGetTypeID(void);
+
 // A constant string that is never freed; what CFSTR("...") expands to.
 CFStringRef __CFStringMakeConstantString(const char *cStr);
 #define CFSTR(s) __CFStringMakeConstantString("" s "")

@@ -62,6 +62,20 @@ bool framework_enabled(const char *framework);
 // readers convert as NSNumber's do; a number of a structure code reads as 0 in every reader.
 id new_number_of_type(const char *objCType, const void *bytes, size_t size);
 
+// Core Foundation and Core Text objects of every type the plugin tells apart: an owned (+1)
+// new object of the type of that name: "CFBag", "CFUUID", "CFCharacterSet", "CFBundle",
+// "CFTimeZone", "CFAttributedString", "CFError", "CTFont", "CTFontCollection", "CTFrame",
+// "CTFramesetter", "CTGlyphInfo", "CTLine", "CTParagraphStyle", "CTRun", "CTTypesetter",
+// "CTRunDelegate", and the bridged ones "CFArray" (one string), "CFDictionary" (one pair),
+// "CFString", "CFNumber" (42, "q"), "CFBoolean" (kCFBooleanTrue), "CFData" (4 bytes), "CFSet"
+// (one string), "CFDate" (the reference date), "CFURL" (an https URL), "CFNull" (kCFNull);
+// also "CFTypeID1", an object whose type id is 1, and "CFOtherType", one of a type id that none
+// of those names. nil for any other name. Objects of types without a Foundation class are
+// __NSCFType instances; CFCharacterSet, CFAttributedString, CFError and CFTimeZone objects are
+// of their Foundation classes' CF subclasses, as on the real platform. Every one answers
+// _cfTypeID. The constants (CFBoolean, CFNull) are immortal: releasing them does nothing.
+CFTypeRef create_cf_object(const char *typeName);
+
 }  // namespace cocoa::testing
 
 #endif  // COCOA_TESTING_H

@@ -56,6 +56,8 @@ void register_dictionaries();  // cfdictionary.cpp
 void register_values();        // nsvalue.cpp: NSValue, NSNumber, the CF Booleans, NSNull
 void register_data();          // nsdata.cpp
 void register_dates();         // nsdate.cpp: NSDate, NSTimeZone, NSCalendar, NSDateComponents
+void register_urls();          // nsurl.cpp: NSURL and CFURL
+void register_cf_types();      // cftypes.cpp: __NSCFType, NSSet, which classes answer _cfTypeID
 void register_framework_classes();
 void register_alert();  // frameworks/alert.cpp
 
@@ -111,6 +113,18 @@ id make_data(const void *bytes, size_t length);  // +1 NSConcreteData holding a 
 id make_date(double interval);  // +1 __NSDate
 double date_interval_of(id date);
 id gregorian_identifier();  // the constant "gregorian"
+
+// ---- Time zones (nsdate.cpp).
+id make_zone_for_seconds(long seconds);  // +1 fixed zone; nil beyond ±18 hours
+
+// ---- CF types (cftypes.cpp). Objects of the CF types without a Foundation class are
+// __NSCFType instances that carry their type id; that class's typeID is kPerObjectTypeID.
+struct CFTypeObject : objc_object {
+  CFTypeID typeID;
+};
+constexpr CFTypeID kPerObjectTypeID = ~CFTypeID{0};
+id make_set(const std::vector<id> &items);  // +1 immutable; retains the items, once each
+id create_cf_object(const char *typeName);  // +1, see cocoa/testing.h; nil for an unknown name
 
 // ---- Exceptions (nsexception.cpp).
 id make_exception(id name, id reason, id userInfo);  // +1

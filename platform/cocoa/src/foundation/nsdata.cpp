@@ -109,10 +109,6 @@ id copy_with_zone(id self, SEL, NSZone *) {
   return objc_retain(self);
 }
 
-CFTypeID cf_type_id(id self, SEL) {
-  return CFGetTypeID(self);
-}
-
 void dealloc_(id self, SEL) {
   DataObject *d = storage(self);
   delete[] d->bytes;
@@ -140,7 +136,6 @@ std::span<const MethodRecord> kInstanceMethods() {
       {"hash", imp(hash_), "Q16@0:8"},
       {"description", imp(description_), "@16@0:8"},
       {"copyWithZone:", imp(copy_with_zone), "@24@0:8^{_NSZone=}16"},
-      {"_cfTypeID", imp(cf_type_id), "Q16@0:8"},
       {"dealloc", imp(dealloc_), "v16@0:8"},
   };
   return table;

@@ -776,6 +776,10 @@ std::span<const MethodRecord> kComponentsMethods() {
 
 }  // namespace
 
+id make_zone_for_seconds(long seconds) {
+  return make_fixed_zone(seconds);
+}
+
 id make_date(double interval) {
   return new_date(interval);
 }

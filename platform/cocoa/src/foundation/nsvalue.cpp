@@ -387,10 +387,6 @@ id copy_with_zone(id self, SEL, NSZone *) {
   return objc_retain(self);
 }
 
-CFTypeID cf_type_id(id self, SEL) {
-  return CFGetTypeID(self);
-}
-
 std::span<const MethodRecord> kValueClassMethods() {
   static const MethodRecord table[] = {
       {"valueWithBytes:objCType:", imp(value_with_bytes), "@32@0:8r^v16r*24"},
@@ -568,7 +564,6 @@ std::span<const MethodRecord> kNumberMethods() {
       {"isEqual:", imp(number_is_equal), "c24@0:8@16"},
       {"hash", imp(number_hash), "Q16@0:8"},
       {"description", imp(number_description), "@16@0:8"},
-      {"_cfTypeID", imp(cf_type_id), "Q16@0:8"},
   };
   return table;
 }
@@ -596,7 +591,6 @@ std::span<const MethodRecord> kNullMethods() {
   static const MethodRecord table[] = {
       {"description", imp(null_description), "@16@0:8"},
       {"copyWithZone:", imp(copy_with_zone), "@24@0:8^{_NSZone=}16"},
-      {"_cfTypeID", imp(cf_type_id), "Q16@0:8"},
   };
   return table;
 }
