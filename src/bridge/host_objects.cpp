@@ -5,6 +5,8 @@
 #include <cstring>
 #include <iterator>
 
+#include "bridge/dictionaries.h"
+#include "bridge/folder_items.h"
 #include "bridge/string_views.h"
 #include "cocoa/foundation.h"
 #include "cocoa/geometry.h"
@@ -328,6 +330,15 @@ bool REALObjectIsA(REALobject object, const char *className) {
 
 id GetObjectAsNSObject(REALobject object) {
   if (REALObjectIsA(object, "MemoryBlock")) return MemoryBlockData(object);
+  // Whatever answers TrueItem is taken for a FolderItem.
+  if (host::REALLoadObjectMethod(object, "TrueItem(Index as integer) as FolderItem")) {
+    if (DebuggingEnabled) LogMessageX("%s%s", kDebugPrefix, "FolderItem");
+    return NewNSURLfile(object);
+  }
+  if (REALObjectIsA(object, "Dictionary")) {
+    if (DebuggingEnabled) LogMessageX("%s%s", kDebugPrefix, "Dictionary");
+    return NewNSDictionary(object);
+  }
   for (CachedClassRef &cached : gCachedWrapperClasses) {
     if (!cached.IsInstance(object)) continue;
     id handle = HandleOf(object);

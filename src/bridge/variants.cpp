@@ -5,6 +5,7 @@
 
 #include "bridge/arrays.h"
 #include "bridge/containers_in_conversion.h"
+#include "bridge/dates.h"
 #include "bridge/host_objects.h"
 #include "bridge/strings.h"
 #include "cocoa/foundation.h"
@@ -85,6 +86,16 @@ id BooleanValue(REALobject v) {
 id StringValue(REALobject v) {
   if (DebuggingEnabled) LogMessageX("%s%s", kDebugPrefix, "kVariantString...");
   return StringOf(GetVariantString(v));
+}
+// Code 7: the Variant's "DateValue" property, a host Date.
+id DateValue(REALobject v) {
+  REALobject date = nullptr;
+  if (!host::REALGetPropValueObject(v, "DateValue", &date)) return nil;
+  rbFreeLater release(&date, nullptr);
+  return NewNSDate(date);
+}
+id DateTimeValue(REALobject v) {
+  return NewNSDateFromDateTime(v);
 }
 id ObjectValue(REALobject v) {
   return GetObjectAsNSObject(v);
@@ -181,6 +192,7 @@ const VariantRow kVariantRows[] = {
     {4, &SingleValue},
     {5, &DoubleValue},
     {6, &DoubleValue},
+    {7, &DateValue},
     {8, &StringValue},
     {18, &StringValue},
     {19, &StringValue},
@@ -192,13 +204,16 @@ const VariantRow kVariantRows[] = {
     {11, &BooleanValue},
     {16, &ColorValue},
     {26, &PointerValue},
+    {38, &DateTimeValue},
     {kVariantArrayFlag + 2, &ArrayValue<Int32Element>},
     {kVariantArrayFlag + 3, &ArrayValue<Int64Element>},
     {kVariantArrayFlag + 4, &ArrayValue<SingleElement>},
     {kVariantArrayFlag + 5, &ArrayValue<DoubleElement>},
+    {kVariantArrayFlag + 7, &ArrayValue<ObjectElement<NewNSDate>>},
     {kVariantArrayFlag + 8, &ArrayValue<StringElement>},
     {kVariantArrayFlag + 9, &ArrayValue<ObjectElement<GetVariantAsNSObject>>},
     {kVariantArrayFlag + 11, &ArrayValue<BooleanElement>},
+    {kVariantArrayFlag + 38, &ArrayValue<ObjectElement<NewNSDateFromDateTime>>},
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 // that converts before any class of this library was used converts without the registry.
 #include "bridge/arrays.h"
 #include "bridge/cocoa_to_variant.h"
+#include "bridge/dictionaries.h"
 #include "bridge/numbers.h"
 #include "bridge/variants.h"
 #include "plugin/diagnostics.h"
@@ -36,4 +37,25 @@ REALobject ZVK_NewVariantFromNSObject(id, SEL, id object) {
     LogMessageX("%s%s %p", kDebugPrefix, "+[NSDictionary(VariantZVK) ZVK_NewVariantFromNSObject:]",
                 object);
   return NewVariantFromNSObject(object);
+}
+
+REALobject ZVK_NSDictionaryRB(id, SEL, id dictionary) {
+  if (DebuggingEnabled)
+    LogMessageX("%s%s %p", kDebugPrefix, "+[NSDictionary(VariantZVK) ZVK_NSDictionaryRB:]",
+                dictionary);
+  return NSDictionaryRB(dictionary);
+}
+
+id ZVK_NewNSDictionary(id, SEL, REALobject dictionary) {
+  if (DebuggingEnabled)
+    LogMessageX("%s%s %p", kDebugPrefix, "+[NSDictionary(VariantZVK) ZVK_NewNSDictionary:]",
+                dictionary);
+  return NewNSDictionary(dictionary);
+}
+
+void ZVK_FillVariantArray(id, SEL, REALarray array, id collection) {
+  if (DebuggingEnabled)
+    LogMessageX("%s%s %p", kDebugPrefix,
+                "+[NSDictionary(VariantZVK) ZVK_FillVariantArray:toArray:]", array);
+  FillVariantArray(array, collection);
 }
