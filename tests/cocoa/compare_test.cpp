@@ -87,11 +87,28 @@ TEST_F(CompareTest, DefaultIsNonLiteralByScalarValue) {
       {"\u00e9", "f", 0, Asc},               // compared decomposed: e + U+0301 before f
       {"\u1e69", "s\u0323\u0307", 0, Same},  // ṩ: canonical order of two marks
       {"s\u0307\u0323", "s\u0323\u0307", 0, Same},
-      {"\U0001F600", "\uFFFD", 0, Desc},  // by scalar value: U+1F600 after U+FFFD
-      {"Foo7", "Foo25", 0, Desc},         // digits are characters without Numeric
+      {"a\u0301\u0300", "a\u0300\u0301", 0, Desc},  // marks of one class keep their order
+      {"a\u0301\u0316b\u0316\u0301", "a\u0316\u0301b\u0301\u0316", 0, Same},
+      {"\u1e0b\u0323", "\u1e0d\u0307", 0, Same},  // decomposed, then the marks ordered
+      {"\uac00", "\u1100\u1161", 0, Same},        // a Hangul syllable and its jamo
+      {"\U0001F600", "\uFFFD", 0, Desc},          // by scalar value: U+1F600 after U+FFFD
+      {"Foo7", "Foo25", 0, Desc},                 // digits are characters without Numeric
       {"a", "B", NSBackwardsSearch | NSAnchoredSearch | NSRegularExpressionSearch, Desc},
   };
   for (const Row &row : rows) check(row);
+}
+
+// A long run of marks out of canonical order: U+0301 (class 230) and U+0316 (class 220)
+// alternating equal all U+0316 first, then all U+0301; a run differing in its last mark does not.
+TEST_F(CompareTest, LongRunsOfMarksCompareInCanonicalOrder) {
+  std::string alternating = "a", sorted = "a", lowered;
+  for (int i = 0; i < 4000; ++i) alternating += i % 2 == 0 ? "\u0301" : "\u0316";
+  for (int i = 0; i < 2000; ++i) sorted += "\u0316";
+  for (int i = 0; i < 2000; ++i) sorted += "\u0301";
+  lowered = sorted.substr(0, sorted.size() - 2) + "\u0300";
+  check({alternating.c_str(), sorted.c_str(), 0, Same});
+  check({alternating.c_str(), lowered.c_str(), 0, Desc});
+  check({alternating.c_str(), sorted.c_str(), Lit, Asc});
 }
 
 // Literal: UTF-16 units as they are, no canonical equivalence.

@@ -90,6 +90,19 @@ TEST_F(ExceptionClass, ExposesTheCocoaExceptionItHolds) {
   EXPECT_FALSE(x.property<xhost::Object>("UserInfo"));
 }
 
+// Its Reason hides RuntimeException's: code that declared the object a RuntimeException reaches
+// the host's own, writable one, and the plugin's keeps the Cocoa reason.
+TEST_F(ExceptionClass, RuntimeExceptionsReasonStaysReachableBesideItsOwn) {
+  xhost::Object x = HostExceptionFor(RaisedRangeException());
+  ASSERT_TRUE(x);
+  EXPECT_EQ(x.property<xhost::String>("Reason", "RuntimeException").bytes(), "");
+  x.setProperty("Reason", xhost::String("the host's reason"), "RuntimeException");
+  EXPECT_EQ(x.property<xhost::String>("Reason", "RuntimeException").bytes(), "the host's reason");
+  EXPECT_EQ(Text(x, "Reason"), kRangeReason);
+  EXPECT_EQ(x.property<xhost::String>("Reason", "NSExceptionZVK").bytes(), kRangeReason);
+  EXPECT_THROW(x.setProperty("Reason", xhost::String("refused")), xhost::CallError);
+}
+
 TEST_F(ExceptionClass, CallStackSymbolsAreTheCocoaExceptionsLinesInOrder) {
   id e = RaisedRangeException();
   id lines = cocoa::send<id>(e, Sel("callStackSymbols"));

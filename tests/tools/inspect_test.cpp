@@ -1,43 +1,17 @@
 // quill-host inspect, run as a user runs it: a child process, its output and exit status.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+
+#include "tool_run.h"
 #include <utility>
 #include <vector>
 
 namespace {
-
-struct ToolRun {
-  int status = -1;
-  std::string out;  // standard output and standard error together
-};
-
-ToolRun runTool(const std::string &args, const char *zvkdebug = nullptr) {
-  if (zvkdebug) {
-    setenv("ZVKDEBUG", zvkdebug, 1);
-  } else {
-    unsetenv("ZVKDEBUG");
-  }
-  std::string cmd = std::string(QUILL_HOST_TOOL) + " " + args + " 2>&1";
-  ToolRun r;
-  FILE *p = popen(cmd.c_str(), "r");
-  if (!p) return r;
-  std::array<char, 4096> buf{};
-  size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-  int raw = pclose(p);
-  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return r;
-}
-
-bool contains(const std::string &hay, const std::string &needle) {
-  return hay.find(needle) != std::string::npos;
-}
 
 struct VersionRow {
   const char *hostVersion;

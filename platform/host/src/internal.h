@@ -243,8 +243,9 @@ struct PropertyRef {
   bool standardSetter() const { return prop->setter == kREALstandardAccessor; }
   void *slot() const;  // standard accessor: where the value lies in the instance data
 };
-// Finds an instance property by name in the class chain of o; nullopt-like: prop null.
-PropertyRef lookupProperty(REALobject o, std::string_view name);
+// Finds an instance property by name in the class chain of o, from the class named `from` when
+// one is given (a class of that chain); nullopt-like: prop null.
+PropertyRef lookupProperty(REALobject o, std::string_view name, std::string_view from = {});
 // Reads a standard property into out (abiSize bytes); String and Object values gain a reference
 // for the caller.
 void readStandard(const PropertyRef &p, void *out);

@@ -167,11 +167,16 @@ void *PropertyRef::slot() const {
   return bytesOf(self) + owner->dataOffset + offset;
 }
 
-PropertyRef lookupProperty(REALobject o, std::string_view name) {
+PropertyRef lookupProperty(REALobject o, std::string_view name, std::string_view from) {
   State &s = state();
   std::lock_guard guard(s.lock);
   ObjRec &r = liveRecord(o, "property access");
-  for (HostClass *c = r.cls; c; c = c->super) {
+  HostClass *start = r.cls;
+  if (!from.empty()) {
+    while (start && !equalsNoCase(start->name, from)) start = start->super;
+    if (!start) start = r.cls;  // no class of the chain: the object's own
+  }
+  for (HostClass *c = start; c; c = c->super) {
     const REALproperty *p = nullptr;
     if (c->kind == ClassKind::Plugin)
       p = findIn(c->def->properties, c->def->propertyCount, name);
@@ -324,7 +329,7 @@ PropertyRef apiProperty(PropertyOwner owner, REALobject self, std::string_view c
       if (!self)
         throw CallError(std::string(access) + " of property " + std::string(name) +
                         " of a nil object");
-      p = lookupProperty(self, name);
+      p = lookupProperty(self, name, className);
       if (!p.prop)
         throw CallError(std::string("the class ") + detail::className(self) + " has no property " +
                         std::string(name));

@@ -64,7 +64,7 @@ bool Interpreter::arrayMember(const Value &a, const std::string &name, std::vect
     count(1);
     int64_t last = integerArg(in, 0, pos, name.c_str());
     if (last < -1) raiseHost("OutOfBoundsException", "negative array bound");
-    items.resize(static_cast<size_t>(last + 1), defaultValue(element));
+    items.resize(static_cast<size_t>(last) + 1, defaultValue(element));
   } else if (n == "sort") {
     count(0);
     if (!element.isNumber() && element.base != Base::String)

@@ -53,6 +53,11 @@ struct Expr {
   ExprPtr left, right;
   std::vector<ExprPtr> args;
   bool hasParens = false;  // Call/New: written with parentheses
+
+  Expr() = default;
+  ~Expr();
+  Expr(const Expr &) = delete;
+  Expr &operator=(const Expr &) = delete;
 };
 
 struct Stmt;

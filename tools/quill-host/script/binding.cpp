@@ -174,6 +174,8 @@ Value Interpreter::fromC(const CValue &c, const Type &t, bool adopt) {
       return Value::color(c.u32);
     case Base::Ptr:
       return Value::pointer(reinterpret_cast<uintptr_t>(c.ptr));
+    case Base::Object:
+      return declaredAs(object(c.obj), t);
     default:
       return object(c.obj);
   }
@@ -313,7 +315,7 @@ Value Interpreter::readProperty(const PropertyEntry &p, const Value *self, Pos p
       using T = decltype(tag);
       T raw;
       if (p.scope == PropertyScope::Instance)
-        raw = self->obj->handle.property<T>(p.name);
+        raw = self->obj->handle.property<T>(p.name, p.owner);
       else if (p.scope == PropertyScope::Shared)
         raw = xhost::Host::get().sharedProperty<T>(p.owner, p.name);
       else
@@ -356,7 +358,7 @@ void Interpreter::writeProperty(const PropertyEntry &p, const Value *self, const
         std::memcpy(&raw, &c, sizeof raw);
       }
       if (p.scope == PropertyScope::Instance)
-        self->obj->handle.setProperty(p.name, raw);
+        self->obj->handle.setProperty(p.name, raw, p.owner);
       else if (p.scope == PropertyScope::Shared)
         xhost::Host::get().setSharedProperty(p.owner, p.name, raw);
       else

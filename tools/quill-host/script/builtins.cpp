@@ -173,6 +173,10 @@ bool Interpreter::builtin(const std::string &name, std::vector<Arg> &args, Pos p
   if (name == "chr") {
     need(args, 1, 1, "Chr", pos);
     int64_t cp = integerArg(args, 0, pos, "Chr");
+    // Only Unicode scalar values have a UTF-8 form; anything else would make invalid text.
+    if (cp < 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+      raiseHost("InvalidArgumentException",
+                "Chr: " + std::to_string(cp) + " is no Unicode scalar value");
     std::string s;
     auto u = static_cast<uint32_t>(cp);
     if (u < 0x80) {

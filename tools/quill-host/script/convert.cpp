@@ -34,6 +34,12 @@ int64_t truncated(double d) {
   return static_cast<int64_t>(std::trunc(d));
 }
 
+bool derivesFrom(const ClassEntry *c, const std::string &name) {
+  for (; c; c = c->super)
+    if (equalsNoCase(c->name, name)) return true;
+  return false;
+}
+
 bool elementsFit(const Type &from, const Type &to) {
   if (to.base == Base::Variant) return true;
   if (from.base != to.base) return false;
@@ -53,15 +59,20 @@ Value Interpreter::convert(const Value &v, const Type &t, Pos pos, const std::st
     return fail();
   }
   // An object of a class with an Operator_Convert of the wanted type converts through it, as
-  // host code's assignment does.
-  if (v.kind == Kind::Object && t.base != Base::Object && t.base != Base::Variant) {
+  // host code's assignment does (a Nil one raises NilObjectException).
+  if ((v.kind == Kind::Object || (v.isNil() && v.declared)) && t.base != Base::Object &&
+      t.base != Base::Variant) {
     Value converted;
-    if (variantAs(v, t, converted)) return convert(converted, t, pos, what);
+    if (v.kind == Kind::Object && variantAs(v, t, converted))
+      return convert(converted, t, pos, what);
     if (operatorConvert(v, t, pos, converted)) return converted;
   }
   switch (t.base) {
-    case Base::Variant:
-      return toVariant(v, pos);
+    case Base::Variant: {
+      Value boxed = toVariant(v, pos);
+      boxed.declared = nullptr;  // a Variant's object is known by its run-time class
+      return boxed;
+    }
     case Base::Double:
     case Base::Single: {
       if (!v.isNumber()) return fail();
@@ -82,14 +93,14 @@ Value Interpreter::convert(const Value &v, const Type &t, Pos pos, const std::st
     case Base::TextEncoding:
       return v.kind == Kind::Encoding || v.isNil() ? v : fail();
     case Base::Object:
-      if (v.isNil()) return v;
+      if (v.isNil()) return declaredAs(v, t);
       if (v.kind == Kind::Delegate) {
         if (const Member *declaration = catalog_.findDelegate(t.className))
           return delegateObject(v, *declaration, pos);
         return fail();
       }
       if (v.kind != Kind::Object) return fail();
-      if (t.className.empty() || Catalog::isA(v.objectPtr(), t.className)) return v;
+      if (t.className.empty() || Catalog::isA(v.objectPtr(), t.className)) return declaredAs(v, t);
       return fail();
     default:  // the Integer types
       if (v.kind == Kind::Integer || v.kind == Kind::Ptr)
@@ -124,6 +135,13 @@ int Interpreter::fitCost(const Value &v, const Type &t) const {
     case Base::TextEncoding:
       return v.kind == Kind::Encoding ? 0 : v.isNil() ? 1 : -1;
     case Base::Object:
+      // A value of a declared class fits by that class, as the host's compiler sees it; a Nil
+      // written as such fits any class.
+      if (v.declared) {
+        if (t.className.empty()) return 2;
+        if (equalsNoCase(v.declared->name, t.className)) return 0;
+        return derivesFrom(v.declared, t.className) ? 1 : -1;
+      }
       if (v.isNil()) return 1;
       if (v.kind == Kind::Delegate) return catalog_.findDelegate(t.className) ? 0 : -1;
       if (v.kind != Kind::Object) return -1;
@@ -140,16 +158,29 @@ int Interpreter::fitCost(const Value &v, const Type &t) const {
 
 namespace qh::script {
 
+Value Interpreter::declaredAs(Value v, const Type &t) const {
+  if (t.base == Base::Object && !t.array)
+    v.declared = t.className.empty() ? nullptr : catalog_.findClass(t.className);
+  return v;
+}
+
+const ClassEntry *Interpreter::staticClass(const Value &v) const {
+  if (v.declared) return v.declared;
+  return v.kind == Kind::Object ? catalog_.findClass(v.obj->className) : nullptr;
+}
+
 bool Interpreter::operatorConvert(const Value &v, const Type &t, Pos pos, Value &out) {
   std::vector<const Member *> candidates;
-  for (const ClassEntry *c = catalog_.findClass(v.obj->className); c; c = c->super)
+  const ClassEntry *cls = staticClass(v);
+  for (const ClassEntry *c = cls; c; c = c->super)
     for (const Member &m : c->methods)
       if (equalsNoCase(m.sig.name, "Operator_Convert") && m.sig.params.empty() && m.sig.hasResult &&
           equalsNoCase(m.result.name(), t.name()))
         candidates.push_back(&m);
   if (candidates.empty()) return false;
+  if (v.isNil()) raiseHost("NilObjectException", "This object is Nil (Operator_Convert)");
   std::vector<Arg> none;
-  out = callMembers(candidates, &v, none, pos, v.obj->className + ".Operator_Convert");
+  out = callMembers(candidates, &v, none, pos, cls->name + ".Operator_Convert");
   return true;
 }
 

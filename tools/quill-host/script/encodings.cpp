@@ -12,7 +12,10 @@
 namespace qh::script {
 namespace {
 
-// UTF16 and UTF32 without a byte order are the host's byte order (little-endian here).
+// UTF16 without a byte order is the host's byte order (little-endian here), a mark kept as
+// U+FEFF. UTF32 is read as the host and Core Foundation read it: a leading mark chooses the order
+// and is dropped, no mark means big-endian (ICU's "UTF-32" reads exactly so); it is written as
+// the host writes it, a host-order mark and then little-endian units, so that it reads back.
 const EncodingInfo kEncodings[] = {
     {"UTF8", xhost::kEncodingUTF8, "UTF-8", "UTF-8"},
     {"ASCII", xhost::kEncodingASCII, "US-ASCII", "US-ASCII"},
@@ -22,7 +25,7 @@ const EncodingInfo kEncodings[] = {
     {"UTF16", xhost::kEncodingUTF16, "UTF-16LE", "UTF-16"},
     {"UTF16BE", xhost::kEncodingUTF16BE, "UTF-16BE", "UTF-16BE"},
     {"UTF16LE", xhost::kEncodingUTF16LE, "UTF-16LE", "UTF-16LE"},
-    {"UTF32", xhost::kEncodingUTF32, "UTF-32LE", "UTF-32"},
+    {"UTF32", xhost::kEncodingUTF32, "UTF-32", "UTF-32"},
     {"UTF32BE", xhost::kEncodingUTF32BE, "UTF-32BE", "UTF-32BE"},
     {"UTF32LE", xhost::kEncodingUTF32LE, "UTF-32LE", "UTF-32LE"},
 };
@@ -66,7 +69,8 @@ bool convertBytes(std::string_view in, uint32_t from, uint32_t to, std::string &
   }
   out.clear();
   if (in.empty()) return true;
-  Converter a = open(src->icuName), b = open(dst->icuName);
+  bool markedUtf32 = to == xhost::kEncodingUTF32;
+  Converter a = open(src->icuName), b = open(markedUtf32 ? "UTF-32LE" : dst->icuName);
   if (!a || !b) return false;
   UErrorCode status = U_ZERO_ERROR;
   int32_t units =
@@ -85,7 +89,8 @@ bool convertBytes(std::string_view in, uint32_t from, uint32_t to, std::string &
   ucnv_fromUChars(b.get(), buf.data(), static_cast<int32_t>(buf.size()), text.data(), units,
                   &status);
   if (U_FAILURE(status)) return false;
-  out.assign(buf.data(), static_cast<size_t>(bytes));
+  out.assign(markedUtf32 ? std::string_view("\xFF\xFE\0\0", 4) : std::string_view());
+  out.append(buf.data(), static_cast<size_t>(bytes));
   return true;
 }
 

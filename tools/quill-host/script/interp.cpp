@@ -82,7 +82,7 @@ void Interpreter::declare(const std::string &name, const Type &t, Value v, Pos p
   if (scope.count(key)) throw SyntaxError(pos, "the variable " + name + " is declared twice");
   auto var = std::make_shared<Variable>();
   var->type = t;
-  var->value = std::move(v);
+  var->value = declaredAs(std::move(v), t);
   scope[key] = std::move(var);
 }
 
@@ -149,7 +149,7 @@ Value Interpreter::callRoutine(const Routine &r, const Value &self, const ClassE
       var =
           std::make_shared<Variable>(Variable{t, convert(eval(*p.defaultValue), t, p.pos, p.name)});
     } else if (p.optional) {
-      var = std::make_shared<Variable>(Variable{t, defaultValue(t)});
+      var = std::make_shared<Variable>(Variable{t, declaredAs(defaultValue(t), t)});
     } else {
       throw SyntaxError(pos, "not enough arguments for " + r.name + ": " + p.name + " is missing");
     }

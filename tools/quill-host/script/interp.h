@@ -82,6 +82,10 @@ class Interpreter {
   // v converted by its class's Operator_Convert to t; false when the class has none for t.
   bool operatorConvert(const Value &v, const Type &t, Pos pos, Value &out);
   Value makeString(const std::string &bytes, uint32_t encoding);
+  // v known from now on as a value of the declared type t (see Value::declared).
+  Value declaredAs(Value v, const Type &t) const;
+  // The class whose members and overloads apply to v: the declared one, else the run-time one.
+  const ClassEntry *staticClass(const Value &v) const;
 
  private:
   struct Frame {
@@ -111,6 +115,7 @@ class Interpreter {
   // Statements (interp_stmt.cpp).
   Flow execBlock(const Block &block);
   Flow exec(const Stmt &s);
+  Flow execStatement(const Stmt &s);
   Flow execVar(const Stmt &s);
   Flow execFor(const Stmt &s);
   Flow execForEach(const Stmt &s);
@@ -126,6 +131,8 @@ class Interpreter {
   Value evalName(const Expr &e, std::vector<Arg> *args);
   Value evalMember(const Expr &e, std::vector<Arg> *args);
   Value evalCall(const Expr &e);
+  Value evalBinary(const Expr &e);
+  Value evalChain(const Expr &e);
   Value evalNew(const Expr &e);
   Value index(const Value &target, std::vector<Arg> &args, Pos pos);
   void assign(const Expr &target, Value v);

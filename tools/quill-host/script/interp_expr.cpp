@@ -37,24 +37,12 @@ Value Interpreter::eval(const Expr &e) {
       if (!frame().owner) throw SyntaxError(e.pos, "Self is only known inside a class");
       return frame().self;
     case ExprKind::Member:
-      return evalMember(e, nullptr);
     case ExprKind::Call:
-      return evalCall(e);
+      return evalChain(e);
     case ExprKind::Unary:
       return unary(e.text, eval(*e.left), e.pos);
-    case ExprKind::Binary: {
-      Value l = eval(*e.left);
-      // And / Or on Booleans stop as soon as the left side decides.
-      if ((e.text == "and" || e.text == "or") && l.kind == Kind::Boolean) {
-        if (e.text == "and" && !l.truthy()) return Value::boolean(false);
-        if (e.text == "or" && l.truthy()) return Value::boolean(true);
-        Value r = eval(*e.right);
-        if (r.kind != Kind::Boolean)
-          throw SyntaxError(e.pos, "'" + e.text + "' needs two Booleans or two Integers");
-        return Value::boolean(r.truthy());
-      }
-      return binary(e.text, l, eval(*e.right), e.pos);
-    }
+    case ExprKind::Binary:
+      return evalBinary(e);
     case ExprKind::New:
       return evalNew(e);
     case ExprKind::IsA: {
@@ -85,6 +73,72 @@ Value Interpreter::eval(const Expr &e) {
     }
   }
   throw SyntaxError(e.pos, "cannot evaluate this expression");
+}
+
+// An operator chain written at one level (1 + 2 + ... + n) leans left as deep as it is long:
+// its left spine is walked in a loop, each right operand evaluated in turn.
+Value Interpreter::evalBinary(const Expr &top) {
+  std::vector<const Expr *> spine;
+  const Expr *e = &top;
+  for (; e->kind == ExprKind::Binary; e = e->left.get()) spine.push_back(e);
+  Value l = eval(*e);
+  for (auto it = spine.rbegin(); it != spine.rend(); ++it) {
+    const Expr &b = **it;
+    // And / Or on Booleans stop as soon as the left side decides.
+    if ((b.text == "and" || b.text == "or") && l.kind == Kind::Boolean) {
+      if ((b.text == "and") != l.truthy()) continue;
+      Value r = eval(*b.right);
+      if (r.kind != Kind::Boolean)
+        throw SyntaxError(b.pos, "'" + b.text + "' needs two Booleans or two Integers");
+      l = Value::boolean(r.truthy());
+      continue;
+    }
+    l = binary(b.text, l, eval(*b.right), b.pos);
+  }
+  return l;
+}
+
+// A chain of members, calls and indexes (r.Union(s).Union(t), s.Trim.Uppercase, f(1)(2)) is
+// evaluated from its innermost receiver outwards in a loop. A link is a member or a call of a
+// member on a receiver that is not a plain name, or a call of anything but a name or a member;
+// what remains at the bottom (a name, a class's or module's member, a call of a name) is
+// evaluated as it is.
+Value Interpreter::evalChain(const Expr &top) {
+  std::vector<const Expr *> links;
+  const Expr *e = &top;
+  for (;;) {
+    const Expr &l = *e->left;
+    if (e->kind == ExprKind::Member && l.kind != ExprKind::Name) {
+      links.push_back(e);
+      e = &l;
+    } else if (e->kind == ExprKind::Call && l.kind == ExprKind::Member &&
+               l.left->kind != ExprKind::Name) {
+      links.push_back(e);
+      e = l.left.get();
+    } else if (e->kind == ExprKind::Call && l.kind != ExprKind::Name &&
+               l.kind != ExprKind::Member) {
+      links.push_back(e);
+      e = &l;
+    } else {
+      break;
+    }
+    if (e->kind != ExprKind::Member && e->kind != ExprKind::Call) break;
+  }
+  Value v =
+      e == &top ? (e->kind == ExprKind::Member ? evalMember(*e, nullptr) : evalCall(*e)) : eval(*e);
+  for (auto it = links.rbegin(); it != links.rend(); ++it) {
+    const Expr &link = **it;
+    if (link.kind == ExprKind::Member) {
+      v = objectMember(v, link.text, nullptr, link.pos);
+      continue;
+    }
+    std::vector<Arg> args = evalArgs(link.args);
+    if (link.left->kind == ExprKind::Member)
+      v = objectMember(v, link.left->text, &args, link.left->pos);
+    else
+      v = index(v, args, link.pos);
+  }
+  return v;
 }
 
 Value Interpreter::evalCall(const Expr &e) {
@@ -236,11 +290,14 @@ Value Interpreter::objectMember(const Value &target, const std::string &name,
       if (isMemoryBlock(target) &&
           memoryBlockMember(target, name, orNone(args, none), nullptr, pos, out))
         return out;
-      const ClassEntry *cls = catalog_.findClass(target.obj->className);
-      if (!cls) throw SyntaxError(pos, "the class " + target.obj->className + " is unknown");
+      const ClassEntry *runtime = catalog_.findClass(target.obj->className);
+      if (!runtime) throw SyntaxError(pos, "the class " + target.obj->className + " is unknown");
+      // A script's method runs by the object's own class (it may override); the plugin's and
+      // host's members are found from the class the value is declared as.
       const ClassEntry *owner = nullptr;
-      if (const Routine *r = scriptMethod(cls, name, owner))
+      if (const Routine *r = scriptMethod(runtime, name, owner))
         return callRoutine(*r, target, owner, orNone(args, none), pos);
+      const ClassEntry *cls = staticClass(target);
       std::vector<const Member *> candidates;
       const PropertyEntry *prop = nullptr;
       for (const ClassEntry *c = cls; c; c = c->super) {
@@ -385,7 +442,7 @@ void Interpreter::assign(const Expr &target, Value v) {
       Value obj = eval(*target.left);
       if (obj.isNil()) raiseHost("NilObjectException", "This object is Nil (" + target.text + ")");
       if (obj.kind == Kind::Object) {
-        const ClassEntry *c0 = catalog_.findClass(obj.obj->className);
+        const ClassEntry *c0 = staticClass(obj);
         std::vector<const Member *> setters;
         for (const ClassEntry *c = c0; c; c = c->super) {
           for (const PropertyEntry &p : c->properties)
@@ -416,7 +473,7 @@ void Interpreter::assign(const Expr &target, Value v) {
             return;
           if (obj.kind == Kind::Object) {
             std::vector<const Member *> setters;
-            for (const ClassEntry *c = catalog_.findClass(obj.obj->className); c; c = c->super)
+            for (const ClassEntry *c = staticClass(obj); c; c = c->super)
               for (const Member &m : c->methods)
                 if (equalsNoCase(m.sig.name, left.text) && !m.sig.params.empty() &&
                     m.sig.params.back().assigns)

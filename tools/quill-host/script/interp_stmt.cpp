@@ -1,5 +1,7 @@
 // interp_stmt.cpp: statements.
 #include <cstdio>
+#include <new>
+#include <stdexcept>
 
 #include "script/encodings.h"
 #include "script/interp.h"
@@ -32,7 +34,19 @@ bool Interpreter::loopEnds(Flow f, const char *word, Flow &out) {
   return true;
 }
 
+// Memory the C++ library cannot give (a string doubled past what the machine holds, a huge
+// ResizeTo or MemoryBlock) is the host's OutOfMemoryException, which the script may catch.
 Flow Interpreter::exec(const Stmt &s) {
+  try {
+    return execStatement(s);
+  } catch (const std::bad_alloc &) {
+    raiseHost("OutOfMemoryException", "Out of memory");
+  } catch (const std::length_error &) {
+    raiseHost("OutOfMemoryException", "Out of memory");
+  }
+}
+
+Flow Interpreter::execStatement(const Stmt &s) {
   switch (s.kind) {
     case StmtKind::Var:
       return execVar(s);
@@ -97,7 +111,8 @@ Flow Interpreter::exec(const Stmt &s) {
       if (!s.args.empty()) {
         Value v = unboxed(eval(*s.args[0]));
         Value text;
-        if (v.kind == Kind::Object && operatorConvert(v, Type::of(Base::String), s.pos, text))
+        if ((v.kind == Kind::Object || (v.isNil() && v.declared)) &&
+            operatorConvert(v, Type::of(Base::String), s.pos, text))
           v = text;
         if (v.kind == Kind::String)
           line = textOf(v, s.args[0]->pos);

@@ -69,9 +69,10 @@ bool Interpreter::memoryBlockMember(const Value &block, const std::string &name,
                                (a->width ? " takes an offset" : " takes an offset and a length"));
   int64_t offset = integerArg(args, 0, pos, a->name);
   int64_t width = a->width ? static_cast<int64_t>(a->width) : integerArg(args, 1, pos, a->name);
-  if (offset < 0 || width < 0 || offset + width > size)
-    raiseHost("OutOfBoundsException", std::string(a->name) + ": bytes " + std::to_string(offset) +
-                                          " to " + std::to_string(offset + width) +
+  // Compared without forming offset + width, which can pass the largest Integer.
+  if (offset < 0 || width < 0 || offset > size || width > size - offset)
+    raiseHost("OutOfBoundsException", std::string(a->name) + ": " + std::to_string(width) +
+                                          " bytes at " + std::to_string(offset) +
                                           " lie outside the block of " + std::to_string(size));
   char *bytes = static_cast<char *>(getPtr(block.objectPtr())) + offset;
   Type t = Type::of(a->base);

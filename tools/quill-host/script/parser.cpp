@@ -78,6 +78,7 @@ bool Parser::atBlockEnd(std::initializer_list<const char *> enders) const {
 // The statements up to one of the enders; a block left open at the end of the script is
 // reported at the statement that opened it, naming its closing words.
 Block Parser::blockUntil(std::initializer_list<const char *> enders, Pos opener) {
+  Nesting level = nestBlock();
   Block block;
   for (;;) {
     while (peek().kind == Tok::Newline) next();

@@ -7,6 +7,25 @@
 
 namespace qh::script {
 
+// A long chain (a sum of many terms, r.Union(s).Union(t)...) is a tree as deep as the chain is
+// long; its nodes are freed from a list, not by one nested destructor per link.
+Expr::~Expr() {
+  std::vector<ExprPtr> pending;
+  auto detach = [&pending](Expr &e) {
+    if (e.left) pending.push_back(std::move(e.left));
+    if (e.right) pending.push_back(std::move(e.right));
+    for (ExprPtr &a : e.args)
+      if (a) pending.push_back(std::move(a));
+    e.args.clear();
+  };
+  detach(*this);
+  while (!pending.empty()) {
+    ExprPtr e = std::move(pending.back());
+    pending.pop_back();
+    detach(*e);
+  }
+}
+
 ExprPtr makeExpr(ExprKind kind, Pos pos) {
   auto e = std::make_unique<Expr>();
   e->kind = kind;
@@ -40,6 +59,7 @@ bool isReservedWord(const std::string &w) {
 }
 
 ExprPtr Parser::expression() {
+  Nesting level = nestExpression();
   return orExpr();
 }
 
@@ -63,6 +83,7 @@ ExprPtr Parser::andExpr() {
 
 ExprPtr Parser::notExpr() {
   if (isWord("not")) {
+    Nesting level = nestExpression();
     const Token &t = next();
     ExprPtr e = makeExpr(ExprKind::Unary, t.pos);
     e->text = "not";
@@ -115,6 +136,7 @@ ExprPtr Parser::multiplicative() {
 
 ExprPtr Parser::negation() {
   if (isOp("-") || isOp("+")) {
+    Nesting level = nestExpression();
     const Token &t = next();
     ExprPtr operand = negation();
     if (t.lower == "+") return operand;

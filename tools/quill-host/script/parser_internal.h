@@ -11,6 +11,12 @@
 
 namespace qh::script {
 
+// How deeply expressions (parentheses, arguments, unary operators) and blocks may nest: the
+// parser and the evaluator descend once per level, and a script past this is refused with its
+// position rather than allowed to exhaust the native stack. Chains at one level (a + b + c,
+// r.Union(s).Union(t)) are read and run in a loop and may be as long as the script is.
+constexpr int kMaxNesting = 200;
+
 class Parser {
  public:
   explicit Parser(std::vector<Token> tokens) : toks_(std::move(tokens)) {}
@@ -85,6 +91,26 @@ class Parser {
  private:
   std::vector<Token> toks_;
   size_t pos_ = 0;
+  int expressionDepth_ = 0;
+  int blockDepth_ = 0;
+
+  // One level of nesting for as long as it lives; past kMaxNesting, a syntax error here.
+  class Nesting {
+   public:
+    Nesting(const Parser &p, int &depth, const char *what) : depth_(depth) {
+      if (++depth_ > kMaxNesting)
+        p.fail(std::string(what) + " nested too deeply (more than " + std::to_string(kMaxNesting) +
+               " levels)");
+    }
+    ~Nesting() { --depth_; }
+    Nesting(const Nesting &) = delete;
+    Nesting &operator=(const Nesting &) = delete;
+
+   private:
+    int &depth_;
+  };
+  Nesting nestExpression() { return Nesting(*this, expressionDepth_, "expressions"); }
+  Nesting nestBlock() { return Nesting(*this, blockDepth_, "blocks"); }
 };
 
 // Words that end an expression or start a clause; they are never names of variables.

@@ -5,9 +5,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 #include "script/catalog.h"
 #include "script/interp.h"
@@ -93,9 +95,12 @@ void warmUp(xhost::Host &host) {
 }
 
 int runScript(const Options &opt) {
+  // A UTF-8 byte-order mark that an editor put at the start is no part of the script.
+  std::string_view source = opt.source;
+  if (source.substr(0, 3) == "\xEF\xBB\xBF") source.remove_prefix(3);
   Program program;
   try {
-    program = parseProgram(opt.source);
+    program = parseProgram(source);
   } catch (const SyntaxError &e) {
     std::fprintf(stderr, "%s: %s\n", where(opt.file, e.pos).c_str(), e.what());
     return 2;
@@ -134,7 +139,7 @@ int runScript(const Options &opt) {
       xhost::HostException described{e.exception.obj->handle};
       std::fflush(stdout);
       std::fprintf(stderr, "UnhandledException: %s: %s\n", described.className().c_str(),
-                   described.message().c_str());
+                   printableMessage(described.message()).c_str());
       status = 1;
     } catch (const SyntaxError &e) {
       std::fflush(stdout);
@@ -182,6 +187,9 @@ int runCommand(int argc, char **argv) {
       return usage(std::string("unknown argument: ") + a);
     } else {
       if (haveSource) return usage("run takes one script");
+      std::error_code ignored;
+      if (std::filesystem::is_directory(a, ignored))
+        return usage(std::string("cannot run ") + a + ": it is a directory");
       std::ifstream in(a, std::ios::binary);
       if (!in) return usage(std::string("cannot read ") + a);
       std::ostringstream text;

@@ -66,6 +66,11 @@ struct Value {
   std::shared_ptr<ObjectRef> obj;
   std::shared_ptr<ArrayData> arr;
   std::shared_ptr<RoutineRef> fn;
+  // The class the host's compiler knows the value as: the declared type of the variable,
+  // parameter, property, element or result it came from (also for Nil). Members and overloads
+  // are chosen by it, as compiled host code chooses them; null when only the run-time class is
+  // known.
+  const ClassEntry *declared = nullptr;
 
   static Value nil() { return {}; }
   static Value integer(int64_t v) {

@@ -15,10 +15,12 @@
 #include <unicode/utf16.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "cocoa/geometry.h"
 #include "cocoa/msgsend.h"
@@ -31,29 +33,71 @@ namespace {
 constexpr NSUInteger kFoldingOptions =
     NSCaseInsensitiveSearch | NSDiacriticInsensitiveSearch | NSWidthInsensitiveSearch;
 
-std::u16string normalize(const UNormalizer2 *form, std::u16string_view units) {
-  if (units.empty()) return {};
-  UErrorCode status = U_ZERO_ERROR;
-  int32_t capacity = static_cast<int32_t>(units.size()) * 4 + 16;
-  std::u16string out(static_cast<size_t>(capacity), u'\0');
-  int32_t length = unorm2_normalize(form, units.data(), static_cast<int32_t>(units.size()),
-                                    out.data(), capacity, &status);
-  if (status == U_BUFFER_OVERFLOW_ERROR) {
-    status = U_ZERO_ERROR;
-    out.assign(static_cast<size_t>(length), u'\0');
-    length = unorm2_normalize(form, units.data(), static_cast<int32_t>(units.size()), out.data(),
-                              length, &status);
-  }
-  if (U_FAILURE(status)) return std::u16string(units);
-  out.resize(static_cast<size_t>(length));
-  return out;
-}
-
 const UNormalizer2 *nfd() {
   UErrorCode status = U_ZERO_ERROR;
   const UNormalizer2 *form = unorm2_getNFDInstance(&status);
   if (U_FAILURE(status)) cocoa::rt::fatal("ICU has no NFD normalizer: %s", u_errorName(status));
   return form;
+}
+
+void append_code_point(std::u16string &out, UChar32 c);
+
+// The canonical decomposition (NFD) in time linear in the text for any run of combining marks.
+// ICU's normalizer puts each mark in order by insertion, which takes the square of a run's
+// length when the run is out of order (marks of classes 230 and 220 alternating). Here each
+// character is decomposed fully, then each run of marks (combining class above 0) is put in
+// canonical order by a stable sort on the class: the same result, as the standard defines it.
+// Text already in the form is returned as it is.
+std::u16string decompose(std::u16string_view units) {
+  const UNormalizer2 *form = nfd();
+  UErrorCode status = U_ZERO_ERROR;
+  const auto length = static_cast<int32_t>(units.size());
+  int32_t done = unorm2_spanQuickCheckYes(form, units.data(), length, &status);
+  if (U_FAILURE(status)) return std::u16string(units);
+  if (done == length) return std::u16string(units);
+  struct Mark {
+    uint8_t cls;
+    UChar32 c;
+  };
+  std::u16string out(units.substr(0, static_cast<size_t>(done)));
+  out.reserve(units.size() + units.size() / 2);
+  std::vector<Mark> run;
+  auto flush = [&] {
+    std::stable_sort(run.begin(), run.end(),
+                     [](const Mark &x, const Mark &y) { return x.cls < y.cls; });
+    for (const Mark &m : run) append_code_point(out, m.c);
+    run.clear();
+  };
+  auto put = [&](UChar32 c) {
+    uint8_t cls = u_getCombiningClass(c);
+    if (cls == 0) {
+      flush();
+      append_code_point(out, c);
+    } else {
+      run.push_back({cls, c});
+    }
+  };
+  // A mark run may have begun inside the part taken as it is: the span stops at a boundary
+  // before the first character that needs work, so its marks are already in order and stay.
+  size_t i = static_cast<size_t>(done);
+  UChar buffer[32];
+  while (i < units.size()) {
+    UChar32 c;
+    U16_NEXT(units.data(), i, units.size(), c);
+    status = U_ZERO_ERROR;
+    int32_t n = unorm2_getDecomposition(form, c, buffer, 32, &status);
+    if (U_FAILURE(status) || n < 0) {
+      put(c);
+      continue;
+    }
+    for (int32_t k = 0; k < n;) {
+      UChar32 d;
+      U16_NEXT(buffer, k, n, d);
+      put(d);
+    }
+  }
+  flush();
+  return out;
 }
 
 const UNormalizer2 *nfkd() {
@@ -112,7 +156,7 @@ std::u16string fold_width(std::u16string_view units) {
 // Decomposes, then drops every non-spacing mark: ö (o + U+0308) becomes o. Characters that
 // carry their mark without a decomposition (ø, ł) keep it.
 std::u16string strip_diacritics(std::u16string_view units) {
-  std::u16string decomposed = normalize(nfd(), units);
+  std::u16string decomposed = decompose(units);
   std::u16string out;
   out.reserve(decomposed.size());
   size_t i = 0;
@@ -128,11 +172,11 @@ std::u16string strip_diacritics(std::u16string_view units) {
 // canonical decomposition, so canonically equivalent strings become equal.
 std::u16string comparable_units(std::u16string_view units, NSUInteger options, bool literal) {
   std::u16string s(units);
-  if (!literal) s = normalize(nfd(), s);
+  if (!literal) s = decompose(s);
   if (options & NSCaseInsensitiveSearch) s = fold_case(s);
   if (options & NSWidthInsensitiveSearch) s = fold_width(s);
   if (options & NSDiacriticInsensitiveSearch) s = strip_diacritics(s);
-  if (!literal && (options & kFoldingOptions)) s = normalize(nfd(), s);
+  if (!literal && (options & kFoldingOptions)) s = decompose(s);
   return s;
 }
 

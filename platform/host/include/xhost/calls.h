@@ -234,12 +234,12 @@ R Object::call(std::string_view declaration, A &&...args) const {
                            std::forward<A>(args)...);
 }
 template <class T>
-T Object::property(std::string_view name) const {
-  return detail::readProperty<T>(detail::PropertyOwner::Instance, object_, {}, name);
+T Object::property(std::string_view name, std::string_view asClass) const {
+  return detail::readProperty<T>(detail::PropertyOwner::Instance, object_, asClass, name);
 }
 template <class T>
-void Object::setProperty(std::string_view name, const T &value) const {
-  detail::writeProperty<T>(detail::PropertyOwner::Instance, object_, {}, name, value);
+void Object::setProperty(std::string_view name, const T &value, std::string_view asClass) const {
+  detail::writeProperty<T>(detail::PropertyOwner::Instance, object_, asClass, name, value);
 }
 
 }  // namespace xhost

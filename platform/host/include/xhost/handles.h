@@ -81,10 +81,13 @@ class Object {
   // defined in xhost/calls.h.
   template <class R = void, class... A>
   R call(std::string_view declaration, A &&...args) const;
+  // An instance property by name, from the object's class up; with `asClass`, from that class
+  // of the object's chain up, as compiled code reaches the property of the type it declared
+  // (a subclass's property of the same name is not the one meant then).
   template <class T>
-  T property(std::string_view name) const;
+  T property(std::string_view name, std::string_view asClass = {}) const;
   template <class T>
-  void setProperty(std::string_view name, const T &value) const;
+  void setProperty(std::string_view name, const T &value, std::string_view asClass = {}) const;
 
  private:
   explicit Object(REALobject o) : object_(o) {}
