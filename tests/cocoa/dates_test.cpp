@@ -235,8 +235,25 @@ TEST_F(DatesTest, DateFromComponentsCarriesLenientlyInTheirZone) {
     EXPECT_EQ(utc_text(r.fields, utc), r.text)
         << r.fields.year << "-" << r.fields.month << "-" << r.fields.day;
   }
-  EXPECT_EQ(utc_text({2023, 5, 10, 14, 30, 15}, fixed_zone(3600)), "2023-05-10 13:30:15 +0000");
-  EXPECT_EQ(utc_text({2023, 5, 10, 14, 30, 15}, fixed_zone(-18000)), "2023-05-10 19:30:15 +0000");
+  // One calendar, the components' zones changing from one conversion to the next.
+  id one = gregorian();
+  struct ZoneRow {
+    NSInteger offset;
+    const char *text;
+  } zones[] = {
+      {3600, "2023-05-10 13:30:15 +0000"},
+      {-18000, "2023-05-10 19:30:15 +0000"},
+      {3600, "2023-05-10 13:30:15 +0000"},
+      {0, "2023-05-10 14:30:15 +0000"},
+  };
+  for (const ZoneRow &z : zones) {
+    id date = cocoa::send<id>(one, sel("dateFromComponents:"),
+                              components({2023, 5, 10, 14, 30, 15}, fixed_zone(z.offset)));
+    EXPECT_EQ(describe(date), z.text) << z.offset;
+    cocoa::send<void>(one, sel("setTimeZone:"), fixed_zone(z.offset));
+    id back = cocoa::send<id>(one, sel("components:fromDate:"), NSUInteger{0x2080FE}, date);
+    EXPECT_EQ(cocoa::send<NSInteger>(back, sel("hour")), 14) << z.offset;
+  }
   id changeover =
       cocoa::send<id>(gregorian(), sel("dateFromComponents:"), components({1582, 10, 15}, utc));
   EXPECT_EQ(cocoa::send<double>(changeover, sel("timeIntervalSince1970")), -12219292800.0);

@@ -65,7 +65,8 @@ constexpr OpaqueType kOpaqueTypes[] = {
 };
 
 id make_opaque(CFTypeID typeID) {
-  id made = class_createInstance(cls("__NSCFType"), 0);
+  static Class opaque_class = cls("__NSCFType");
+  id made = class_createInstance(opaque_class, 0);
   static_cast<CFTypeObject *>(made)->typeID = typeID;
   return made;
 }
@@ -150,6 +151,12 @@ id set_with_array(id self, SEL, id array) {
     items.push_back(o);
   return set_with_objects_count(self, nullptr, items.data(), items.size());
 }
+// alloc/init: an empty set.
+id set_init(id self, SEL) {
+  if (static_cast<SetObject *>(self)->items == nullptr)
+    static_cast<SetObject *>(self)->items = new std::vector<id>;
+  return self;
+}
 NSUInteger set_count(id self, SEL) {
   return items_of(self).size();
 }
@@ -205,6 +212,7 @@ std::span<const MethodRecord> kSetClassMethods() {
 }
 std::span<const MethodRecord> kSetMethods() {
   static const MethodRecord table[] = {
+      {"init", imp(set_init), "@16@0:8"},
       {"count", imp(set_count), "Q16@0:8"},
       {"allObjects", imp(set_all_objects), "@16@0:8"},
       {"objectEnumerator", imp(set_object_enumerator), "@16@0:8"},

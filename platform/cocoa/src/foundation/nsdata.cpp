@@ -24,8 +24,13 @@ DataObject *storage(id self) {
   return static_cast<DataObject *>(self);
 }
 
-id make_data_of(const char *className, const void *bytes, size_t length) {
-  id data = class_createInstance(cls(className), 0);
+Class concrete_data_class() {
+  static Class c = cls("NSConcreteData");
+  return c;
+}
+
+id make_data_of(Class c, const void *bytes, size_t length) {
+  id data = class_createInstance(c, 0);
   DataObject *d = storage(data);
   if (length != 0) {
     d->bytes = new unsigned char[length];
@@ -43,14 +48,15 @@ id data_with_bytes(id, SEL, const void *bytes, NSUInteger length) {
           "*** +[NSData dataWithBytes:length:]: NULL bytes with a length of " +
               std::to_string(length));
   }
-  return autorelease(make_data_of("NSConcreteData", bytes, length));
+  return autorelease(make_data_of(concrete_data_class(), bytes, length));
 }
 id data_(id, SEL) {
-  return autorelease(make_data_of("NSConcreteData", nullptr, 0));
+  return autorelease(make_data_of(concrete_data_class(), nullptr, 0));
 }
 id data_with_data(id, SEL, id other) {
   DataObject *o = other == nullptr ? nullptr : storage(other);
-  return autorelease(make_data_of("NSConcreteData", o ? o->bytes : nullptr, o ? o->length : 0));
+  return autorelease(
+      make_data_of(concrete_data_class(), o ? o->bytes : nullptr, o ? o->length : 0));
 }
 
 // ---- Instance side.
@@ -144,7 +150,7 @@ std::span<const MethodRecord> kInstanceMethods() {
 }  // namespace
 
 id make_data(const void *bytes, size_t length) {
-  return make_data_of("NSConcreteData", bytes, length);
+  return make_data_of(concrete_data_class(), bytes, length);
 }
 
 void register_data() {
@@ -168,7 +174,7 @@ CFDataRef CFDataCreate(CFAllocatorRef, const UInt8 *bytes, CFIndex length) {
   if (length < 0 || (bytes == nullptr && length > 0)) return nullptr;
   cocoa::rt::ensure_bootstrap();
   return reinterpret_cast<CFDataRef>(
-      cocoa::fn::make_data_of("__NSCFData", bytes, static_cast<size_t>(length)));
+      cocoa::fn::make_data_of(cocoa::fn::cls("__NSCFData"), bytes, static_cast<size_t>(length)));
 }
 
 CFIndex CFDataGetLength(CFDataRef data) {

@@ -21,9 +21,11 @@
 #include <cstring>
 #include <ctime>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "cocoa/msgsend.h"
 #include "foundation/foundation.h"
@@ -48,8 +50,13 @@ double interval_of(id date) {
   return static_cast<DateObject *>(date)->interval;
 }
 
+Class concrete_date_class() {
+  static Class c = cls("__NSDate");
+  return c;
+}
+
 id new_date(double interval) {
-  id date = class_createInstance(cls("__NSDate"), 0);
+  id date = class_createInstance(concrete_date_class(), 0);
   static_cast<DateObject *>(date)->interval = interval;
   return date;
 }
@@ -103,7 +110,8 @@ std::string offset_abbreviation(long seconds) {
 }
 
 id new_zone(icu::TimeZone *zone, std::string name, bool fixed) {
-  id made = class_createInstance(cls("__NSTimeZone"), 0);
+  static Class zone_class = cls("__NSTimeZone");
+  id made = class_createInstance(zone_class, 0);
   auto *z = static_cast<ZoneObject *>(made);
   z->zone = zone;
   z->name = new std::string(std::move(name));
@@ -202,7 +210,8 @@ id find_system_zone() {
 
 struct SystemZone {
   std::mutex lock;
-  id zone = nullptr;  // immortal once made; a reset makes the next use look again
+  id zone = nullptr;        // immortal once made; a reset makes the next use look again
+  std::vector<id> retired;  // zones a reset replaced: still valid for whoever holds them
 };
 SystemZone &system_zone_state() {
   static SystemZone *s = new SystemZone;
@@ -247,15 +256,21 @@ std::string abbreviation_at(id zone, double interval) {
 
 // ---- Calendars.
 
+// The ICU calendar is made on first use and kept, set to the zone of the last conversion (which
+// it holds a copy of, so that no zone object is kept alive by it). The lock serialises the
+// conversions of one calendar.
 struct CalendarObject : objc_object {
   id timeZone;  // retained
+  icu::Calendar *icu;
+  std::mutex *lock;
 };
 
 // A lenient Gregorian calendar of ICU's in zone, at 0.
 std::unique_ptr<icu::Calendar> icu_calendar(id zone) {
+  static const icu::Locale *locale = new icu::Locale("en_US@calendar=gregorian");
   UErrorCode status = U_ZERO_ERROR;
-  std::unique_ptr<icu::Calendar> cal(icu::Calendar::createInstance(
-      zone_of(zone).clone(), icu::Locale("en_US@calendar=gregorian"), status));
+  std::unique_ptr<icu::Calendar> cal(
+      icu::Calendar::createInstance(zone_of(zone).clone(), *locale, status));
   if (U_FAILURE(status))
     cocoa::rt::fatal("ICU made no Gregorian calendar (%s)", u_errorName(status));
   cal->setLenient(true);
@@ -293,7 +308,8 @@ ComponentsObject *components(id self) {
 }
 
 id new_components() {
-  id made = class_createInstance(cls("NSDateComponents"), 0);
+  static Class components_class = cls("NSDateComponents");
+  id made = class_createInstance(components_class, 0);
   for (NSInteger &f : components(made)->fields) f = kUndefined;
   return made;
 }
@@ -330,21 +346,35 @@ void set_retained(id &slot, id value) {
   objc_release(old);
 }
 
+// Runs use on the calendar's ICU calendar, set to zone, under the calendar's lock.
+template <class Use>
+auto with_icu_calendar(id self, id zone, Use use) {
+  auto *c = static_cast<CalendarObject *>(self);
+  std::lock_guard guard(*c->lock);
+  if (c->icu == nullptr) {
+    c->icu = icu_calendar(zone).release();
+  } else if (!(c->icu->getTimeZone() == zone_of(zone))) {
+    c->icu->setTimeZone(zone_of(zone));
+  }
+  return use(*c->icu);
+}
+
 id calendar_components(id self, SEL, NSUInteger units, id date) {
   if (date == nullptr) return nullptr;
   id zone = static_cast<CalendarObject *>(self)->timeZone;
-  std::unique_ptr<icu::Calendar> cal = icu_calendar(zone);
   double since1970 = interval_of(date) + kSince1970;
   double whole = std::floor(since1970);
   UErrorCode status = U_ZERO_ERROR;
-  cal->setTime(std::floor(since1970 * 1000.0), status);
   id made = new_components();
   ComponentsObject *c = components(made);
-  for (const UnitField &u : kUnitFields) {
-    if ((units & u.unit) == 0) continue;
-    c->fields[u.field] = cal->get(u.icu, status) + u.offset;
-  }
-  if ((units & kUnitQuarter) != 0) c->fields[kQuarter] = cal->get(UCAL_MONTH, status) / 3 + 1;
+  with_icu_calendar(self, zone, [&](icu::Calendar &cal) {
+    cal.setTime(std::floor(since1970 * 1000.0), status);
+    for (const UnitField &u : kUnitFields) {
+      if ((units & u.unit) == 0) continue;
+      c->fields[u.field] = cal.get(u.icu, status) + u.offset;
+    }
+    if ((units & kUnitQuarter) != 0) c->fields[kQuarter] = cal.get(UCAL_MONTH, status) / 3 + 1;
+  });
   if ((units & kUnitNanosecond) != 0) {
     double nanos = std::round((since1970 - whole) * 1e9);
     c->fields[kNanosecond] = nanos >= 1e9 ? 999999999 : static_cast<NSInteger>(nanos);
@@ -365,8 +395,6 @@ id calendar_date_from_components(id self, SEL, id comps) {
   if (comps == nullptr) return nullptr;
   ComponentsObject *c = components(comps);
   id zone = c->timeZone != nullptr ? c->timeZone : static_cast<CalendarObject *>(self)->timeZone;
-  std::unique_ptr<icu::Calendar> cal = icu_calendar(zone);
-  cal->clear();
   struct Setting {
     Field field;
     UCalendarDateFields icu;
@@ -377,14 +405,19 @@ id calendar_date_from_components(id self, SEL, id comps) {
       {kDay, UCAL_DATE, 1, 0},      {kHour, UCAL_HOUR_OF_DAY, 0, 0}, {kMinute, UCAL_MINUTE, 0, 0},
       {kSecond, UCAL_SECOND, 0, 0},
   };
-  for (const Setting &s : settings) {
-    NSInteger v = c->fields[s.field] == kUndefined ? s.fallback : c->fields[s.field];
-    v += s.offset;
+  int32_t values[std::size(settings)];
+  for (size_t i = 0; i < std::size(settings); ++i) {
+    NSInteger v = c->fields[settings[i].field];
+    v = (v == kUndefined ? settings[i].fallback : v) + settings[i].offset;
     if (v < INT32_MIN || v > INT32_MAX) return nullptr;
-    cal->set(s.icu, static_cast<int32_t>(v));
+    values[i] = static_cast<int32_t>(v);
   }
   UErrorCode status = U_ZERO_ERROR;
-  UDate ms = cal->getTime(status);
+  UDate ms = with_icu_calendar(self, zone, [&](icu::Calendar &cal) {
+    cal.clear();
+    for (size_t i = 0; i < std::size(settings); ++i) cal.set(settings[i].icu, values[i]);
+    return cal.getTime(status);
+  });
   if (U_FAILURE(status)) return nullptr;
   double interval = ms / 1000.0 - kSince1970;
   if (c->fields[kNanosecond] != kUndefined)
@@ -404,13 +437,14 @@ id make_calendar(id identifier) {
   if (identifier == nullptr || utf8_of(identifier) != "gregorian") return nullptr;
   id made = class_createInstance(cls("__NSCFCalendar"), 0);
   static_cast<CalendarObject *>(made)->timeZone = objc_retain(system_zone());
+  static_cast<CalendarObject *>(made)->lock = new std::mutex;
   return made;
 }
 
 // ---- NSDate methods.
 
 id date_alloc(id, SEL, NSZone *) {
-  return class_createInstance(cls("__NSDate"), 0);
+  return class_createInstance(concrete_date_class(), 0);
 }
 id date_now(id, SEL) {
   return autorelease(new_date(now_interval()));
@@ -523,7 +557,8 @@ id zone_system(id, SEL) {
 void zone_reset_system(id, SEL) {
   SystemZone &s = system_zone_state();
   std::lock_guard guard(s.lock);
-  s.zone = nullptr;  // the old zone stays valid for whoever holds it
+  if (s.zone != nullptr) s.retired.push_back(s.zone);
+  s.zone = nullptr;
 }
 // A zone made with alloc/init is the system zone (there is no empty zone).
 id zone_init(id self, SEL) {
@@ -633,6 +668,7 @@ id calendar_init_with_identifier(id self, SEL, id identifier) {
     return nullptr;
   }
   static_cast<CalendarObject *>(self)->timeZone = objc_retain(system_zone());
+  static_cast<CalendarObject *>(self)->lock = new std::mutex;
   return self;
 }
 id calendar_init(id self, SEL) {
@@ -654,7 +690,11 @@ NSUInteger calendar_first_weekday(id, SEL) {
 void calendar_dealloc(id self, SEL) {
   auto *c = static_cast<CalendarObject *>(self);
   objc_release(c->timeZone);
+  delete c->icu;
+  delete c->lock;
   c->timeZone = nullptr;
+  c->icu = nullptr;
+  c->lock = nullptr;
   cocoa::send_super<void>(self, cls("NSCalendar"), sel("dealloc"));
 }
 

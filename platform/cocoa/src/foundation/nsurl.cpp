@@ -31,7 +31,8 @@ std::string text_of(id url) {
 }
 
 id new_url(const std::string &text, id base) {
-  id url = class_createInstance(cls("NSURL"), 0);
+  static Class url_class = cls("NSURL");
+  id url = class_createInstance(url_class, 0);
   storage(url)->string = make_string_utf8(text);
   storage(url)->base = objc_retain(base);
   return url;
@@ -74,10 +75,17 @@ Parts parse(const std::string &text) {
   return p;
 }
 
+// Texts are built by appending (GCC 12's Release build misreads prefixing a temporary).
 std::string prefix_of(const Parts &p) {
   std::string out;
-  if (!p.scheme.empty()) out += p.scheme + ":";
-  if (p.hasAuthority) out += "//" + p.authority;
+  if (!p.scheme.empty()) {
+    out += p.scheme;
+    out += ':';
+  }
+  if (p.hasAuthority) {
+    out += "//";
+    out += p.authority;
+  }
   return out;
 }
 
@@ -91,17 +99,28 @@ std::string absolute_text(id url) {
   if (!rel.scheme.empty()) return own;
   std::string baseText = absolute_text(base);
   Parts b = parse(baseText);
-  if (rel.hasAuthority) return (b.scheme.empty() ? "" : b.scheme + ":") + own;
-  if (own.empty()) return baseText;
-  if (own[0] == '?' || own[0] == '#') {
-    size_t cut = baseText.find(own[0] == '?' ? "?" : "#");
+  std::string out;
+  if (rel.hasAuthority) {
+    if (!b.scheme.empty()) {
+      out += b.scheme;
+      out += ':';
+    }
+  } else if (own.empty()) {
+    return baseText;
+  } else if (own[0] == '?' || own[0] == '#') {
+    size_t cut = baseText.find(own[0]);
     if (own[0] == '?' && cut == std::string::npos) cut = baseText.find('#');
-    return baseText.substr(0, cut == std::string::npos ? baseText.size() : cut) + own;
+    out.assign(baseText, 0, cut == std::string::npos ? baseText.size() : cut);
+  } else {
+    out = prefix_of(b);
+    if (own[0] != '/') {
+      size_t directory = b.path.rfind('/') + 1;  // 0 when the path has no '/'
+      if (directory == 0 && b.hasAuthority) out.push_back('/');
+      out.append(b.path, 0, directory);
+    }
   }
-  if (own[0] == '/') return prefix_of(b) + own;
-  std::string directory = b.path.substr(0, b.path.rfind('/') + 1);
-  if (directory.empty() && b.hasAuthority) directory = "/";
-  return prefix_of(b) + directory + own;
+  out += own;
+  return out;
 }
 
 int hex_digit(char c) {

@@ -80,6 +80,15 @@ const char *intern_type(const char *type) {
   return others->insert(type).first->c_str();
 }
 
+Class concrete_value_class() {
+  static Class c = cls("NSConcreteValue");
+  return c;
+}
+Class concrete_number_class() {
+  static Class c = cls("__NSCFNumber");
+  return c;
+}
+
 id make_value_of(Class c, const char *type, const void *bytes, size_t size) {
   id value = class_createInstance(c, 0);
   ValueObject *v = storage(value);
@@ -278,16 +287,22 @@ id value_with_bytes(id self, SEL, const void *bytes, const char *type) {
   NSUInteger size = 0;
   NSGetSizeAndAlignment(type, &size, nullptr);
   (void)self;
-  return autorelease(make_value_of(cls("NSConcreteValue"), type, bytes, size));
+  return autorelease(make_value_of(concrete_value_class(), type, bytes, size));
 }
 
 template <class Record>
 id value_with_record(id, SEL, Record record) {
-  return autorelease(make_value_of(cls("NSConcreteValue"), cocoa::type_encoding<Record>::value,
+  return autorelease(make_value_of(concrete_value_class(), cocoa::type_encoding<Record>::value,
                                    &record, sizeof record));
 }
 
 // ---- NSValue, instance side.
+
+// A value or number made with alloc/init holds nothing: the platform answers nil.
+id value_init(id self, SEL) {
+  objc_release(self);
+  return nullptr;
+}
 
 const char *objc_type(id self, SEL) {
   return storage(self)->type;
@@ -404,6 +419,7 @@ std::span<const MethodRecord> kValueClassMethods() {
 
 std::span<const MethodRecord> kValueMethods() {
   static const MethodRecord table[] = {
+      {"init", imp(value_init), "@16@0:8"},
       {"objCType", imp(objc_type), "r*16@0:8"},
       {"getValue:", imp(get_value), "v24@0:8^v16"},
       {"getValue:size:", imp(get_value_size), "v32@0:8^v16Q24"},
@@ -607,7 +623,7 @@ id make_number(const char *type, const void *bytes, size_t size) {
     wanted = structSize;
   }
   if (size != wanted) return nullptr;
-  return make_value_of(cls("__NSCFNumber"), type, bytes, size);
+  return make_value_of(concrete_number_class(), type, bytes, size);
 }
 
 id cf_boolean(bool value) {
