@@ -46,6 +46,28 @@ void *CachedDictionaryMethod(REALobject d, DictionaryMethod which) {
   return method;
 }
 
+// The method through the cache, cast to its C signature; traces the failed lookup and, when the
+// method is missing, that it is nil (the caller then goes on without it).
+const char *const kLookupFailures[] = {
+    "Failed to find dictionary setter",
+    "Failed to find dictionary getter",
+    "Failed to find dictionary key getter",
+};
+const char *const kMissingMethods[] = {
+    "DictionarySetter is nil!",
+    "DictionaryGetter is nil!",
+    "DictionaryKeyGetter is nil!",
+};
+template <class Function>
+Function DictionaryMethodOf(REALobject d, DictionaryMethod which) {
+  auto method = reinterpret_cast<Function>(CachedDictionaryMethod(d, which));
+  if (!method && DebuggingEnabled) {
+    LogMessageX("%s%s", kDebugPrefix, kLookupFailures[static_cast<size_t>(which)]);
+    LogMessageX("%s%s", kDebugPrefix, kMissingMethods[static_cast<size_t>(which)]);
+  }
+  return method;
+}
+
 id NSStr(CFStringRef constant) {
   return reinterpret_cast<id>(const_cast<__CFString *>(constant));
 }
@@ -101,14 +123,8 @@ REALobject NSDictionaryRB(id dictionary) {
       REALobject value = NewVariantFromNSObject(v);
       rbFreeLater releaseValue(&value, nullptr);
       Trace("value", value);
-      auto setter =
-          reinterpret_cast<Setter>(CachedDictionaryMethod(result, DictionaryMethod::Setter));
-      if (!setter && DebuggingEnabled)
-        LogMessageX("%s%s", kDebugPrefix, "Failed to find dictionary setter");
-      if (setter)
+      if (auto setter = DictionaryMethodOf<Setter>(result, DictionaryMethod::Setter))
         setter(result, key, value);
-      else if (DebuggingEnabled)
-        LogMessageX("%s%s", kDebugPrefix, "DictionarySetter is nil!");
     }
   }
   LastDictionary = nullptr;
@@ -150,26 +166,12 @@ id NewNSDictionary(REALobject dictionary) {
   using KeyGetter = REALobject (*)(REALobject, RBInteger);
   using Getter = REALobject (*)(REALobject, REALobject);
   for (RBInteger i = 0; i < count; ++i) {
-    auto keyGetter = reinterpret_cast<KeyGetter>(
-        CachedDictionaryMethod(dictionary, DictionaryMethod::KeyGetter));
-    if (!keyGetter && DebuggingEnabled)
-      LogMessageX("%s%s", kDebugPrefix, "Failed to find dictionary key getter");
-    REALobject key = nullptr;
-    if (keyGetter)
-      key = keyGetter(dictionary, i);
-    else if (DebuggingEnabled)
-      LogMessageX("%s%s", kDebugPrefix, "DictionaryKeyGetter is nil!");
+    auto keyGetter = DictionaryMethodOf<KeyGetter>(dictionary, DictionaryMethod::KeyGetter);
+    REALobject key = keyGetter ? keyGetter(dictionary, i) : nullptr;
     rbFreeLater releaseKey(&key, nullptr);
-
-    auto getter =
-        reinterpret_cast<Getter>(CachedDictionaryMethod(dictionary, DictionaryMethod::Getter));
-    if (!getter && DebuggingEnabled)
-      LogMessageX("%s%s", kDebugPrefix, "Failed to find dictionary getter");
-    REALobject value = nullptr;
-    if (getter)
-      value = getter(dictionary, key);
-    else if (DebuggingEnabled)
-      LogMessageX("%s%s", kDebugPrefix, "DictionaryGetter is nil!");
+    // The value is asked for even under a nil key; the pair is dropped below.
+    auto getter = DictionaryMethodOf<Getter>(dictionary, DictionaryMethod::Getter);
+    REALobject value = getter ? getter(dictionary, key) : nullptr;
     rbFreeLater releaseValue(&value, nullptr);
     if (!key) continue;
 

@@ -11,51 +11,46 @@
 #include "plugin/diagnostics.h"
 #include "registry/services.h"
 
+namespace {
+
+// Each service traces its full method name with its first argument.
+void TraceService(const char *name, const void *argument) {
+  if (DebuggingEnabled) LogMessageX("%s%s %p", kDebugPrefix, name, argument);
+}
+
+}  // namespace
+
 REALobject ZVK_NSNumberToVariant(id, SEL, id number) {
-  if (DebuggingEnabled)
-    LogMessageX("%s%s %p", kDebugPrefix, "+[NSDictionary(VariantZVK) ZVK_NSNumberToVariant:]",
-                number);
+  TraceService("+[NSDictionary(VariantZVK) ZVK_NSNumberToVariant:]", number);
   return NSNumberToVariant(number);
 }
 
 id ZVK_GetVariantAsNSObject(id, SEL, REALobject value) {
-  if (DebuggingEnabled)
-    LogMessageX("%s%s %p", kDebugPrefix, "+[NSDictionary(VariantZVK) ZVK_GetVariantAsNSObject:]",
-                value);
+  TraceService("+[NSDictionary(VariantZVK) ZVK_GetVariantAsNSObject:]", value);
   return GetVariantAsNSObject(value);
 }
 
 id ZVK_CreateVariantArray(id, SEL, REALarray array, BOOL returnNilOnZeroCount) {
-  if (DebuggingEnabled)
-    LogMessageX("%s%s %p", kDebugPrefix,
-                "+[NSDictionary(VariantZVK) ZVK_CreateVariantArray:ReturnNilOnZeroCount:]", array);
+  TraceService("+[NSDictionary(VariantZVK) ZVK_CreateVariantArray:ReturnNilOnZeroCount:]", array);
   return CreateVariantArray(array, returnNilOnZeroCount != NO);
 }
 
 REALobject ZVK_NewVariantFromNSObject(id, SEL, id object) {
-  if (DebuggingEnabled)
-    LogMessageX("%s%s %p", kDebugPrefix, "+[NSDictionary(VariantZVK) ZVK_NewVariantFromNSObject:]",
-                object);
+  TraceService("+[NSDictionary(VariantZVK) ZVK_NewVariantFromNSObject:]", object);
   return NewVariantFromNSObject(object);
 }
 
 REALobject ZVK_NSDictionaryRB(id, SEL, id dictionary) {
-  if (DebuggingEnabled)
-    LogMessageX("%s%s %p", kDebugPrefix, "+[NSDictionary(VariantZVK) ZVK_NSDictionaryRB:]",
-                dictionary);
+  TraceService("+[NSDictionary(VariantZVK) ZVK_NSDictionaryRB:]", dictionary);
   return NSDictionaryRB(dictionary);
 }
 
 id ZVK_NewNSDictionary(id, SEL, REALobject dictionary) {
-  if (DebuggingEnabled)
-    LogMessageX("%s%s %p", kDebugPrefix, "+[NSDictionary(VariantZVK) ZVK_NewNSDictionary:]",
-                dictionary);
+  TraceService("+[NSDictionary(VariantZVK) ZVK_NewNSDictionary:]", dictionary);
   return NewNSDictionary(dictionary);
 }
 
 void ZVK_FillVariantArray(id, SEL, REALarray array, id collection) {
-  if (DebuggingEnabled)
-    LogMessageX("%s%s %p", kDebugPrefix,
-                "+[NSDictionary(VariantZVK) ZVK_FillVariantArray:toArray:]", array);
+  TraceService("+[NSDictionary(VariantZVK) ZVK_FillVariantArray:toArray:]", array);
   FillVariantArray(array, collection);
 }

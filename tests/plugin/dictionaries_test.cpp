@@ -53,5 +53,25 @@ TEST_F(Dictionaries, ACocoaDictionaryHoldingItselfBecomesAHostDictionaryHoldingI
   CFRelease(inner);
 }
 
+// A host whose Dictionary offers no setter by declaration: every pair is dropped, the
+// converted keys and values are released, and the Dictionary comes back empty.
+class DictionaryWithoutSetter : public Dictionaries {
+ protected:
+  void configure(xhost::Config &config) override {
+    config.withheldMethods = {"Dictionary.Value(key As Variant, Assigns _value As Variant)"};
+  }
+};
+
+TEST_F(DictionaryWithoutSetter, EveryPairIsDroppedAndNothingLeaks) {
+  CFMutableDictionaryRef cocoaDictionary = CFDictionaryCreateMutable(
+      nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
+  CFDictionarySetValue(cocoaDictionary, conversion::Str("a"), conversion::Str("b"));
+  CFDictionarySetValue(cocoaDictionary, conversion::Str("image"), conversion::New("NSImage"));
+  xhost::Object host = NSDictionaryRB(reinterpret_cast<id>(cocoaDictionary));
+  ASSERT_TRUE(host);
+  EXPECT_EQ(CountOf(host), 0);
+  CFRelease(cocoaDictionary);
+}
+
 }  // namespace
 }  // namespace hosttococoa
