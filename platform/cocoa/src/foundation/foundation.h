@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cocoa/cfdictionary.h"
 #include "cocoa/foundation.h"
 #include "runtime/runtime.h"
 
@@ -52,12 +53,13 @@ void register_strings();
 void register_arrays();
 void register_exceptions();
 void register_autorelease_pool();
-void register_dictionaries();  // cfdictionary.cpp
-void register_values();        // nsvalue.cpp: NSValue, NSNumber, the CF Booleans, NSNull
-void register_data();          // nsdata.cpp
-void register_dates();         // nsdate.cpp: NSDate, NSTimeZone, NSCalendar, NSDateComponents
-void register_urls();          // nsurl.cpp: NSURL and CFURL
-void register_cf_types();      // cftypes.cpp: __NSCFType, NSSet, which classes answer _cfTypeID
+void register_dictionaries();     // cfdictionary.cpp
+void register_ns_dictionaries();  // nsdictionary.cpp: Foundation's own dictionary classes
+void register_values();           // nsvalue.cpp: NSValue, NSNumber, the CF Booleans, NSNull
+void register_data();             // nsdata.cpp
+void register_dates();            // nsdate.cpp: NSDate, NSTimeZone, NSCalendar, NSDateComponents
+void register_urls();             // nsurl.cpp: NSURL and CFURL
+void register_cf_types();         // cftypes.cpp: __NSCFType, NSSet, which classes answer _cfTypeID
 void register_framework_classes();
 void register_alert();  // frameworks/alert.cpp
 
@@ -98,6 +100,16 @@ std::u16string format_units(std::u16string_view format, va_list args);
 
 // ---- Arrays (nsarray.cpp).
 id make_array(const std::vector<id> &items);  // +1 immutable; retains the items
+// An element's text inside a collection's description: strings quoted (with '"' and '\'
+// escaped) unless made only of letters, digits and _ . $ / : -; other objects by their
+// description, each line after the first moved in by four spaces.
+std::u16string item_description(id item);
+
+// ---- Dictionaries (cfdictionary.cpp, nsdictionary.cpp).
+// +1 empty dictionary of class c (NSDictionary or a subclass) over a new table with copies of
+// the callback records; null records mean address identity and no retains.
+id make_dictionary_of(Class c, size_t capacity, const CFDictionaryKeyCallBacks *keyCallBacks,
+                      const CFDictionaryValueCallBacks *valueCallBacks);
 
 // ---- Values and numbers (nsvalue.cpp).
 // +1 __NSCFNumber whose objCType is type exactly: one number code or a structure code; nil

@@ -18,6 +18,7 @@ void (*const kParts[])() = {
     cocoa::fn::register_exceptions,         // NSException
     cocoa::fn::register_autorelease_pool,   // NSAutoreleasePool
     cocoa::fn::register_dictionaries,       // NSDictionary and the CF dictionary class
+    cocoa::fn::register_ns_dictionaries,    // Foundation's dictionary classes and methods
     cocoa::fn::register_values,             // NSValue, NSNumber, the CF Booleans, NSNull
     cocoa::fn::register_data,               // NSData and CFData
     cocoa::fn::register_dates,              // NSDate, NSTimeZone, NSCalendar, NSDateComponents
