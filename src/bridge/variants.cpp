@@ -1,6 +1,7 @@
 // variants.cpp: GetVariantAsNSObject, one table from host type code to conversion.
 #include "bridge/variants.h"
 
+#include <array>
 #include <iterator>
 
 #include "bridge/arrays.h"
@@ -45,9 +46,24 @@ T ReadVariant(REALobject value, const char *property) {
 // ---------------------------------------------------------------------------------------------
 // Numbers, Booleans and strings.
 
+// The NSNumber makers, by row; their selectors are made once.
+enum class Maker : uint8_t { Long, UnsignedInt, LongLong, UnsignedLongLong, Float, Double, Bool };
+const char *const kMakerNames[] = {
+    "numberWithLong:",     "numberWithUnsignedInt:",
+    "numberWithLongLong:", "numberWithUnsignedLongLong:",
+    "numberWithFloat:",    "numberWithDouble:",
+    "numberWithBool:",
+};
+
 template <class T>
-id Number(const char *maker, T value) {
-  return zvk::msg<id>(objc_getClass("NSNumber"), Sel(maker), value);
+id Number(Maker maker, T value) {
+  static const Class nsnumber = objc_getClass("NSNumber");
+  static const auto selectors = [] {
+    std::array<SEL, std::size(kMakerNames)> made{};
+    for (size_t i = 0; i < made.size(); ++i) made[i] = Sel(kMakerNames[i]);
+    return made;
+  }();
+  return zvk::msg<id>(nsnumber, selectors[static_cast<size_t>(maker)], value);
 }
 
 // A held host string as an autoreleased NSString, releasing the string; nil and a string that
@@ -60,28 +76,28 @@ id StringOf(REALstring string) {
 }
 
 id Int32Value(REALobject v) {
-  return Number<long>("numberWithLong:", GetVariantInt32(v));
+  return Number<long>(Maker::Long, GetVariantInt32(v));
 }
 id UInt32Value(REALobject v) {
-  return Number<unsigned int>("numberWithUnsignedInt:", GetVariantUInt32(v));
+  return Number<unsigned int>(Maker::UnsignedInt, GetVariantUInt32(v));
 }
 id Int64Value(REALobject v) {
   if (DebuggingEnabled) LogMessageX("%s%s", kDebugPrefix, "Int64");
-  return Number<long long>("numberWithLongLong:", GetVariantInt64(v));
+  return Number<long long>(Maker::LongLong, GetVariantInt64(v));
 }
 id UInt64Value(REALobject v) {
-  return Number<unsigned long long>("numberWithUnsignedLongLong:", GetVariantUInt64(v));
+  return Number<unsigned long long>(Maker::UnsignedLongLong, GetVariantUInt64(v));
 }
 id SingleValue(REALobject v) {
   if (DebuggingEnabled) LogMessageX("%s%s", kDebugPrefix, "Single");
-  return Number<float>("numberWithFloat:", GetVariantSingle(v));
+  return Number<float>(Maker::Float, GetVariantSingle(v));
 }
 id DoubleValue(REALobject v) {
   if (DebuggingEnabled) LogMessageX("%s%s", kDebugPrefix, "Double");
-  return Number<double>("numberWithDouble:", GetVariantDouble(v));
+  return Number<double>(Maker::Double, GetVariantDouble(v));
 }
 id BooleanValue(REALobject v) {
-  return Number<BOOL>("numberWithBool:", GetVariantBoolean(v) != 0 ? YES : NO);
+  return Number<BOOL>(Maker::Bool, GetVariantBoolean(v) != 0 ? YES : NO);
 }
 id StringValue(REALobject v) {
   if (DebuggingEnabled) LogMessageX("%s%s", kDebugPrefix, "kVariantString...");
@@ -129,23 +145,23 @@ id PointerValue(REALobject v) {
 // appended. An element converting to nil is left out.
 
 template <auto &Read, class T, class Made = T>
-id NumberElement(const char *maker, REALarray array, RBInteger index) {
+id NumberElement(Maker maker, REALarray array, RBInteger index) {
   return Number<Made>(maker, static_cast<Made>(Read(array, index)));
 }
 id Int32Element(REALarray a, RBInteger i) {
-  return NumberElement<ArrayElementInt32, int32_t, long>("numberWithLong:", a, i);
+  return NumberElement<ArrayElementInt32, int32_t, long>(Maker::Long, a, i);
 }
 id Int64Element(REALarray a, RBInteger i) {
-  return NumberElement<ArrayElementInt64, int64_t, long long>("numberWithLongLong:", a, i);
+  return NumberElement<ArrayElementInt64, int64_t, long long>(Maker::LongLong, a, i);
 }
 id SingleElement(REALarray a, RBInteger i) {
-  return NumberElement<ArrayElementSingle, float>("numberWithFloat:", a, i);
+  return NumberElement<ArrayElementSingle, float>(Maker::Float, a, i);
 }
 id DoubleElement(REALarray a, RBInteger i) {
-  return NumberElement<ArrayElementDouble, double>("numberWithDouble:", a, i);
+  return NumberElement<ArrayElementDouble, double>(Maker::Double, a, i);
 }
 id BooleanElement(REALarray a, RBInteger i) {
-  return Number<BOOL>("numberWithBool:", ArrayElementBoolean(a, i) != 0 ? YES : NO);
+  return Number<BOOL>(Maker::Bool, ArrayElementBoolean(a, i) != 0 ? YES : NO);
 }
 id StringElement(REALarray a, RBInteger i) {
   return StringOf(ArrayElementString(a, i));
