@@ -133,7 +133,9 @@ struct Child {
 
 Child SpawnChild(const char *layout) {
   int toChild[2], fromChild[2];
-  if (pipe(toChild) != 0 || pipe(fromChild) != 0) return {};
+  // Close-on-exec: the child keeps only the two ends the file actions give it, so that it sees
+  // the end of its requests when the parent closes them.
+  if (pipe2(toChild, O_CLOEXEC) != 0 || pipe2(fromChild, O_CLOEXEC) != 0) return {};
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, toChild[0], kRequestFd);

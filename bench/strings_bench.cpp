@@ -17,29 +17,19 @@
 #include <unicode/ucnv.h>
 #include <unicode/ustring.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "bench_host.h"
 #include "bridge/strings.h"
-#include "cf_switch.h"
 #include "plugin/host_api.h"
 #include "plugin/startup.h"
+#include "same_run.h"
 #include "xhost/host.h"
 
 namespace {
-
-void StartHostOnce() {
-  static bool started = false;
-  if (started) return;
-  started = true;
-  xhost::Config config;
-  config.hostVersion = 2019.0;
-  config.recordDeathStacks = false;
-  xhost::Host::start(config).loadStatic("quill_core", &cf_switch::PluginMain);
-}
 
 struct Encoding {
   const char *name;
@@ -117,28 +107,17 @@ struct ICUToUChars {
   }
 };
 
-template <class Body>
-double NanosPerIteration(benchmark::IterationCount iterations, Body &&body) {
-  const auto start = std::chrono::steady_clock::now();
-  for (benchmark::IterationCount i = 0; i < iterations; ++i) body();
-  const auto end = std::chrono::steady_clock::now();
-  return std::chrono::duration<double, std::nano>(end - start).count() /
-         static_cast<double>(iterations);
-}
-
 void Report(benchmark::State &state, double quillNanos, double icuNanos, size_t bytes) {
-  state.counters["quill_ns"] = quillNanos;
-  state.counters["icu_ns"] = icuNanos;
-  state.counters["vs_ICU"] = quillNanos / icuNanos;
+  same_run::Report(state, "vs_ICU", quillNanos, icuNanos);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
 }
 
 void ToCF(benchmark::State &state, const Encoding &e, std::u16string text, bool hostCF) {
-  StartHostOnce();
+  bench_host::Start();
   const std::string bytes = Encode(text, e);
   xhost::String s(bytes, e.code);
   cf_switch::hostSuppliesCF = hostCF;
-  const auto start = std::chrono::steady_clock::now();
+  const auto start = same_run::StartSubject();
   for (auto _ : state) {
     CFStringRef cf = RBString2CFString(s.get());
     benchmark::DoNotOptimize(cf);
@@ -148,11 +127,9 @@ void ToCF(benchmark::State &state, const Encoding &e, std::u16string text, bool 
     }
     CFRelease(cf);
   }
-  const double quill =
-      std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() /
-      static_cast<double>(state.iterations());
+  const double quill = same_run::SubjectNanos(start, state.iterations());
   ICUToUChars icu(e, bytes.size());
-  const double baseline = NanosPerIteration(state.iterations(), [&] {
+  const double baseline = same_run::BaselineNanos(state.iterations(), [&] {
     benchmark::DoNotOptimize(icu(bytes));
     benchmark::ClobberMemory();
   });
@@ -160,12 +137,12 @@ void ToCF(benchmark::State &state, const Encoding &e, std::u16string text, bool 
 }
 
 void ToHost(benchmark::State &state, const Encoding &e, std::u16string text) {
-  StartHostOnce();
+  bench_host::Start();
   const size_t bytes = Encode(text, e).size();
   CFStringRef cf = CFStringCreateWithCharacters(kCFAllocatorDefault,
                                                 reinterpret_cast<const UniChar *>(text.data()),
                                                 static_cast<CFIndex>(text.size()));
-  const auto start = std::chrono::steady_clock::now();
+  const auto start = same_run::StartSubject();
   for (auto _ : state) {
     REALstring s = CFString2RBString(cf);
     benchmark::DoNotOptimize(s);
@@ -175,11 +152,9 @@ void ToHost(benchmark::State &state, const Encoding &e, std::u16string text) {
     }
     host::REALUnlockString(s);
   }
-  const double quill =
-      std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() /
-      static_cast<double>(state.iterations());
+  const double quill = same_run::SubjectNanos(start, state.iterations());
   std::vector<char> out(text.size() * 3 + 4);
-  const double baseline = NanosPerIteration(state.iterations(), [&] {
+  const double baseline = same_run::BaselineNanos(state.iterations(), [&] {
     UErrorCode status = U_ZERO_ERROR;
     int32_t n = 0;
     u_strToUTF8(out.data(), static_cast<int32_t>(out.size()), &n, text.data(),

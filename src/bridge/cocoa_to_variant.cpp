@@ -156,7 +156,8 @@ const ChainRow kClassChain[] = {
     GENERIC(NSTextTableBlock),
     GENERIC(NSTextTable),
 };
-static_assert(sizeof kClassChain / sizeof kClassChain[0] == 108, "the class chain has 108 rows");
+constexpr size_t kChainCount = sizeof kClassChain / sizeof kClassChain[0];
+static_assert(kChainCount == 108, "the class chain has 108 rows");
 
 #undef FIXED
 #undef GENERIC
@@ -310,45 +311,97 @@ REALobject ValueVariant(id value) {
   return nullptr;
 }
 
-// Step 13: the first class of the chain the object is of decides its factory.
-bool ClassChainVariant(id object, REALobject &result) {
-  for (const ChainRow &row : kClassChain) {
+// Which test of the order an object of some class meets first, after the tests of identity and
+// of the registry: a fact of its class alone, found with isKindOfClass: in the order of the tests.
+enum class Step : uint8_t {
+  URL,
+  String,
+  Data,
+  Array,
+  Set,
+  Number,  // the two CF Booleans are told apart by identity before this one
+  Date,
+  Dictionary,
+  Chain,  // row: the class chain's row
+  Named,  // row: the named class
+  ObjectWrapper,
+  Value,
+  Rest,  // the generic factory, then the Core Foundation detection
+};
+struct Decision {
+  Step step;
+  uint8_t row;
+};
+
+Class ObjectWrapperClass();
+
+// The tests of steps 4 to 16 whose answer depends on the object's class only, in their order.
+Decision DecideByTests(id object) {
+  struct Simple {
+    const char *className;
+    Step step;
+  };
+  static const Simple kBefore[] = {
+      {"NSURL", Step::URL},   {"NSString", Step::String},
+      {"NSData", Step::Data}, {"NSArray", Step::Array},
+      {"NSSet", Step::Set},   {"NSNumber", Step::Number},
+      {"NSDate", Step::Date}, {"NSDictionary", Step::Dictionary},
+  };
+  for (const Simple &test : kBefore)
+    if (IsKindOf(object, test.className)) return {test.step, 0};
+
+  for (size_t i = 0; i < kChainCount; ++i) {
+    const ChainRow &row = kClassChain[i];
     Class cls = objc_getClass(row.className);
     if (!cls) {
       if (DebuggingEnabled) LogMessageX("%s%s %s", kDebugPrefix, "Class is nil", row.className);
       continue;
     }
-    if (!IsKindOf(object, cls)) continue;
-    Trace(row.className, object);
-    switch (row.kind) {
-      case ChainKind::Fixed:
-        result = NewFixedWrapperZVK(WrapperRowOf(row.row), object);
-        break;
-      case ChainKind::Generic:
-        result = NewNSObjectZVK(object, cls);
-        break;
-      case ChainKind::View:
-        result = NewNSViewZVK(object);
-        break;
-    }
-    return true;
+    if (IsKindOf(object, cls)) return {Step::Chain, static_cast<uint8_t>(i)};
   }
-  return false;
-}
-
-// Step 14.
-bool NamedClassVariant(id object, REALobject &result) {
   if (!gNamedClassesLooked) {
     gNamedClassesLooked = true;
     for (size_t i = 0; i < kNamedClassCount; ++i)
       gNamedClasses[i] = objc_getClass(kNamedClasses[i].className);
   }
-  for (size_t i = 0; i < kNamedClassCount; ++i) {
-    if (!IsKindOf(object, gNamedClasses[i])) continue;
-    result = NewFixedWrapperZVK(WrapperRowOf(kNamedClasses[i].row), object);
-    return true;
+  for (size_t i = 0; i < kNamedClassCount; ++i)
+    if (IsKindOf(object, gNamedClasses[i])) return {Step::Named, static_cast<uint8_t>(i)};
+  if (IsKindOf(object, ObjectWrapperClass())) return {Step::ObjectWrapper, 0};
+  if (IsKindOf(object, "NSValue")) return {Step::Value, 0};
+  return {Step::Rest, 0};
+}
+
+// The decision for each class met, kept for the process: a class's place in the order does not
+// change, since classes are not taken out of the run time, and finding it again would cost up
+// to 120 lookups by name for every object that reaches the generic factory. Direct-mapped by the
+// class's address; a class that meets another in its slot is decided again. While debugging the
+// tests run every time, so that every object's traces are written.
+struct DecisionSlot {
+  Class cls;
+  Decision decision;
+};
+DecisionSlot gDecisions[512] = {};
+
+Decision Decide(id object) {
+  if (DebuggingEnabled) return DecideByTests(object);
+  Class cls = object_getClass(object);
+  DecisionSlot &slot = gDecisions[(reinterpret_cast<uintptr_t>(cls) >> 4) % 512];
+  if (slot.cls != cls) slot = {cls, DecideByTests(object)};
+  return slot.decision;
+}
+
+// Step 13: the factory of the chain's row.
+REALobject ChainVariant(id object, const ChainRow &row) {
+  Trace(row.className, object);
+  switch (row.kind) {
+    case ChainKind::Fixed:
+      return NewFixedWrapperZVK(WrapperRowOf(row.row), object);
+    case ChainKind::Generic:
+      return NewNSObjectZVK(object, objc_getClass(row.className));
+    case ChainKind::View:
+      break;
   }
-  return false;
+  return NewNSViewZVK(object);
 }
 
 Class ObjectWrapperClass() {
@@ -388,7 +441,9 @@ REALobject NewVariantFromNSObject(id object) {
     NSLog(NSStr(CFSTR("v: %@ class: %@ \n")), object, zvk::msg<id>(object, s.className));
   if (!object) return nullptr;
 
-  if (object == zvk::msg<id>(objc_getClass("NSNull"), s.null)) {
+  // The shared NSNull lives as long as the process.
+  static id null = zvk::msg<id>(objc_getClass("NSNull"), s.null);
+  if (object == null) {
     Trace("NSNull...");
     return nullptr;
   }
@@ -396,43 +451,50 @@ REALobject NewVariantFromNSObject(id object) {
   Trace("Cache", found);
   if (found) return found;
 
-  if (IsKindOf(object, "NSURL")) return URLVariant(object);
-  if (IsKindOf(object, "NSString")) {
-    Trace("NSString...");
-    return StringVariantOf(object);
+  Decision decision = Decide(object);
+  if (decision.step > Step::Set) {
+    if (object == reinterpret_cast<id>(const_cast<__CFBoolean *>(kCFBooleanFalse))) {
+      Trace("kCFBooleanFalse...");
+      return host::REALNewVariantBoolean(0);
+    }
+    if (object == reinterpret_cast<id>(const_cast<__CFBoolean *>(kCFBooleanTrue))) {
+      Trace("kCFBooleanTrue...");
+      return host::REALNewVariantBoolean(1);
+    }
   }
-  if (IsKindOf(object, "NSData")) {
-    Trace("NSData...");
-    return NSDataRB(object);
+  switch (decision.step) {
+    case Step::URL:
+      return URLVariant(object);
+    case Step::String:
+      Trace("NSString...");
+      return StringVariantOf(object);
+    case Step::Data:
+      Trace("NSData...");
+      return NSDataRB(object);
+    case Step::Array:
+      Trace("NSArray...");
+      return NSArrayToVariantArray(object);
+    case Step::Set:
+      Trace("NSSet...");
+      return NSSetToVariantArray(object);
+    case Step::Number:
+      Trace("NSNumber...");
+      return NSNumberToVariant(object);
+    case Step::Date:
+      return NSDateRB(object);
+    case Step::Dictionary:
+      return NSDictionaryRB(object);
+    case Step::Chain:
+      return ChainVariant(object, kClassChain[decision.row]);
+    case Step::Named:
+      return NewFixedWrapperZVK(WrapperRowOf(kNamedClasses[decision.row].row), object);
+    case Step::ObjectWrapper:
+      return zvk::msg<REALobject>(object, s.unwrap);
+    case Step::Value:
+      return ValueVariant(object);
+    case Step::Rest:
+      break;
   }
-  if (IsKindOf(object, "NSArray")) {
-    Trace("NSArray...");
-    return NSArrayToVariantArray(object);
-  }
-  if (IsKindOf(object, "NSSet")) {
-    Trace("NSSet...");
-    return NSSetToVariantArray(object);
-  }
-  if (object == reinterpret_cast<id>(const_cast<__CFBoolean *>(kCFBooleanFalse))) {
-    Trace("kCFBooleanFalse...");
-    return host::REALNewVariantBoolean(0);
-  }
-  if (object == reinterpret_cast<id>(const_cast<__CFBoolean *>(kCFBooleanTrue))) {
-    Trace("kCFBooleanTrue...");
-    return host::REALNewVariantBoolean(1);
-  }
-  if (IsKindOf(object, "NSNumber")) {
-    Trace("NSNumber...");
-    return NSNumberToVariant(object);
-  }
-  if (IsKindOf(object, "NSDate")) return NSDateRB(object);
-  if (IsKindOf(object, "NSDictionary")) return NSDictionaryRB(object);
-
-  REALobject result = nullptr;
-  if (ClassChainVariant(object, result)) return result;
-  if (NamedClassVariant(object, result)) return result;
-  if (IsKindOf(object, ObjectWrapperClass())) return zvk::msg<REALobject>(object, s.unwrap);
-  if (IsKindOf(object, "NSValue")) return ValueVariant(object);
   if (REALobject wrapper = NewNSObjectZVK(object)) return wrapper;
   return CFObjectVariant(object);
 }

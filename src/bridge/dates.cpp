@@ -66,9 +66,37 @@ id DateOfFields(REALobject object, NSInteger offsetSeconds) {
 
 }  // namespace
 
+// Days from 1970-01-01 to a Gregorian date (proleptic; months and days as given, in range).
+int64_t DaysFromCivil(int64_t year, int64_t month, int64_t day) {
+  year -= month <= 2;
+  int64_t era = (year >= 0 ? year : year - 399) / 400;
+  int64_t yearOfEra = year - era * 400;
+  int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+  int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+  return era * 146097 + dayOfEra - 719468;
+}
+
+// The offset of a date-time's zone at the date-time's own instant: its wall-clock fields read as
+// GMT, less the instant. False when the host cannot give the instant or a field is out of range.
+bool OffsetAtInstant(REALobject dateTime, NSInteger &offset) {
+  double instant = 0;
+  if (!host::REALGetPropValueDouble(dateTime, "SecondsFrom1970", &instant)) return false;
+  RBInteger f[6];
+  static const char *const kFields[] = {"Year", "Month", "Day", "Hour", "Minute", "Second"};
+  for (int i = 0; i < 6; ++i)
+    if (!host::REALGetPropValueInteger(dateTime, kFields[i], &f[i])) return false;
+  if (f[1] < 1 || f[1] > 12 || f[2] < 1 || f[2] > 31) return false;
+  int64_t wall = DaysFromCivil(f[0], f[1], f[2]) * 86400 + f[3] * 3600 + f[4] * 60 + f[5];
+  offset = static_cast<NSInteger>(wall - static_cast<int64_t>(std::floor(instant)));
+  return true;
+}
+
 id NewNSDateFromDateTime(REALobject dateTime) {
   if (!dateTime) return nil;
   NSInteger offset = 0;
+  // The zone's SecondsFromGMT is its offset at the present moment; a date-time of another season
+  // would name an instant an hour away from its own. The offset at its instant comes first.
+  if (OffsetAtInstant(dateTime, offset)) return DateOfFields(dateTime, offset);
   REALobject zone = nullptr;
   if (host::REALGetPropValueObject(dateTime, "TimeZone", &zone) && zone) {
     RBInteger seconds = 0;

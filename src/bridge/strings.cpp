@@ -156,7 +156,7 @@ REALstring CFString2RBString(CFStringRef string) {
 
   CFIndex used = 0;
   if (length <= kStackUnits) {
-    char buffer[kStackCapacity + 1] = {};
+    char buffer[kStackCapacity + 1];  // only the bytes the conversion writes are read
     if (!GetUTF8Bytes(string, length, buffer, kStackCapacity, &used)) return nullptr;
     return REALBuildUnicodeString(buffer, used, kCFStringEncodingUTF8);
   }

@@ -1,7 +1,11 @@
-// The typed message send: nil receivers, unknown selectors and the type check.
+// The typed message send: nil receivers, unknown selectors, the type check, and the method
+// cache's answers after methods are added.
+#include <atomic>
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "cocoa_test.h"
 
@@ -138,6 +142,11 @@ TEST_F(MessageSend, CompatibleTypesPassTheCheck) {
       {"unsigned long for q", [](id o) { cocoa::send<void>(o, sel("setCount:"), 3UL); }, 3},
       {"nested struct for flat", [](id o) { (void)cocoa::send<Rect>(o, sel("answerFlatRect")); },
        1},
+      {"record argument",
+       [](id o) {
+         cocoa::send<void>(o, sel("setSize:"), Size{1, 2});
+       },
+       3},
       {"encoding without offsets",
        [](id o) { EXPECT_EQ(cocoa::send<double>(o, sel("twice:"), 1.5), 3.0); }, 1},
   };
@@ -197,6 +206,135 @@ TEST_F(MessageSend, VariadicMethodsTakeTheirArgumentsThroughTheEllipsis) {
   id made = cocoa::send_variadic<id, id>(cls("NSString"), sel("stringWithFormat:"),
                                          str("%d-%@-%s-%.1f"), 7, str("obj"), "c", 2.25);
   EXPECT_EQ(utf8(made), "7-obj-c-2.2");
+}
+
+// ---- Methods added after the classes were sent messages: every cache that answered before
+// (with a method or with NO) answers with the new method at the next send.
+
+int answer_one(id, SEL) {
+  return 1;
+}
+int answer_two(id, SEL) {
+  return 2;
+}
+int answer_three(id, SEL) {
+  return 3;
+}
+
+BOOL responds(id receiver, const char *selector) {
+  return cocoa::send<BOOL>(receiver, sel("respondsToSelector:"), sel(selector));
+}
+
+// A class pair made at run time under NSObject, and a subclass of it; each test uses its own
+// names, so the caches start out knowing nothing of them.
+struct LateClasses {
+  Class base;
+  Class sub;
+  explicit LateClasses(const std::string &name) {
+    base = objc_allocateClassPair(cls("NSObject"), (name + "Base").c_str(), 0);
+    objc_registerClassPair(base);
+    sub = objc_allocateClassPair(base, (name + "Sub").c_str(), 0);
+    objc_registerClassPair(sub);
+  }
+};
+
+TEST_F(MessageSend, MethodsAddedLaterReachEveryCacheThatAnsweredBefore) {
+  LateClasses late("CacheLate");
+  id object = cocoa::send<id>(late.sub, sel("new"));
+  // Cached answers first: NO for the selectors to come, a method for one that exists.
+  EXPECT_FALSE(responds(object, "lateAnswer"));
+  EXPECT_FALSE(responds(as_id(late.sub), "lateClassAnswer"));
+  EXPECT_FALSE(responds(as_id(late.sub), "lateRootAnswer"));
+  EXPECT_FALSE(class_respondsToSelector(late.sub, sel("lateAnswer")));
+  EXPECT_TRUE(responds(object, "hash"));
+
+  // An instance method on the superclass, a class method on its metaclass.
+  ASSERT_TRUE(
+      class_addMethod(late.base, sel("lateAnswer"), reinterpret_cast<IMP>(answer_one), "i16@0:8"));
+  ASSERT_TRUE(class_addMethod(object_getClass(as_id(late.base)), sel("lateClassAnswer"),
+                              reinterpret_cast<IMP>(answer_two), "i16@0:8"));
+  EXPECT_TRUE(responds(object, "lateAnswer"));
+  EXPECT_TRUE(class_respondsToSelector(late.sub, sel("lateAnswer")));
+  EXPECT_EQ(cocoa::send<int>(object, sel("lateAnswer")), 1);
+  EXPECT_TRUE(responds(as_id(late.sub), "lateClassAnswer"));
+  EXPECT_EQ(cocoa::send<int>(late.sub, sel("lateClassAnswer")), 2);
+  EXPECT_FALSE(responds(object, "lateClassAnswer")) << "a class method is not an instance's";
+
+  // An override in the subclass wins over the superclass's method it had cached.
+  ASSERT_TRUE(
+      class_addMethod(late.sub, sel("lateAnswer"), reinterpret_cast<IMP>(answer_three), "i16@0:8"));
+  EXPECT_EQ(cocoa::send<int>(object, sel("lateAnswer")), 3);
+  id baseObject = cocoa::send<id>(late.base, sel("new"));
+  EXPECT_EQ(cocoa::send<int>(baseObject, sel("lateAnswer")), 1);
+
+  // A category on the root class: instances and class objects (whose metaclass chain ends in
+  // the root) answer it.
+  ASSERT_TRUE(class_addMethod(cls("NSObject"), sel("lateRootAnswer"),
+                              reinterpret_cast<IMP>(answer_two), "i16@0:8"));
+  EXPECT_TRUE(responds(as_id(late.sub), "lateRootAnswer"));
+  EXPECT_EQ(cocoa::send<int>(late.sub, sel("lateRootAnswer")), 2);
+  EXPECT_EQ(cocoa::send<int>(object, sel("lateRootAnswer")), 2);
+
+  // Replacing the implementation of a cached method, and replacing where only the superclass
+  // had one (which adds the method to the class).
+  EXPECT_EQ(class_replaceMethod(late.sub, sel("lateAnswer"), reinterpret_cast<IMP>(answer_one),
+                                "i16@0:8"),
+            reinterpret_cast<IMP>(answer_three));
+  EXPECT_EQ(cocoa::send<int>(object, sel("lateAnswer")), 1);
+  EXPECT_EQ(class_replaceMethod(object_getClass(as_id(late.sub)), sel("lateClassAnswer"),
+                                reinterpret_cast<IMP>(answer_three), "i16@0:8"),
+            nullptr);
+  EXPECT_EQ(cocoa::send<int>(late.sub, sel("lateClassAnswer")), 3);
+  EXPECT_EQ(cocoa::send<int>(late.base, sel("lateClassAnswer")), 2);
+  objc_release(baseObject);
+  objc_release(object);
+}
+
+TEST_F(MessageSend, AReplacedEncodingIsCheckedAgainForSignaturesThatPassedBefore) {
+  LateClasses late("CacheRetyped");
+  ASSERT_TRUE(
+      class_addMethod(late.base, sel("retyped"), reinterpret_cast<IMP>(answer_one), "i16@0:8"));
+  id object = cocoa::send<id>(late.sub, sel("new"));
+  EXPECT_EQ(cocoa::send<int>(object, sel("retyped")), 1);  // passes, and is remembered
+  class_replaceMethod(late.base, sel("retyped"), reinterpret_cast<IMP>(answer_two), "q16@0:8");
+  EXPECT_DEATH((void)cocoa::send<int>(object, sel("retyped")),
+               "-\\[CacheRetypedSub retyped\\] is registered as \"q16@0:8\"");
+  EXPECT_EQ(cocoa::send<long>(object, sel("retyped")), 2);
+  objc_release(object);
+}
+
+// Sends and respondsToSelector: on other threads while methods are added: each answer is the
+// one before or after the addition, never a wrong method or a crash (run under the sanitizers,
+// races show there).
+TEST_F(MessageSend, SendsOnOtherThreadsWhileMethodsAreAdded) {
+  LateClasses late("CacheThreads");
+  ASSERT_TRUE(
+      class_addMethod(late.base, sel("steady"), reinterpret_cast<IMP>(answer_one), "i16@0:8"));
+  id object = cocoa::send<id>(late.sub, sel("new"));
+  std::atomic<bool> stop{false};
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> senders;
+  for (int t = 0; t < 4; ++t) {
+    senders.emplace_back([&] {
+      while (!stop.load()) {
+        if (cocoa::send<int>(object, sel("steady")) != 1) ++wrong;
+        const BOOL late0 = responds(object, "threadLate0");
+        const int answer = late0 ? cocoa::send<int>(object, sel("threadLate0")) : 2;
+        if (answer != 2) ++wrong;
+      }
+    });
+  }
+  char name[32];
+  for (int i = 0; i < 200; ++i) {
+    snprintf(name, sizeof name, "threadLate%d", i);
+    class_addMethod(i % 2 == 0 ? late.base : object_getClass(as_id(late.sub)), sel(name),
+                    reinterpret_cast<IMP>(answer_two), "i16@0:8");
+  }
+  stop.store(true);
+  for (std::thread &t : senders) t.join();
+  EXPECT_EQ(wrong.load(), 0);
+  EXPECT_TRUE(responds(object, "threadLate0"));
+  objc_release(object);
 }
 
 }  // namespace

@@ -148,6 +148,10 @@ TEST_F(ValuesTest, CompareEqualityAndHashAcrossTypes) {
   EXPECT_EQ(hash(number("numberWithInt:", 5)), hash(number("numberWithInt:", -5)));
   EXPECT_EQ(hash(number("numberWithInt:", 5)), hash(number("numberWithDouble:", 5.0)));
   EXPECT_NE(hash(number("numberWithDouble:", 5.5)), hash(number("numberWithInt:", 5)));
+  EXPECT_EQ(hash(number("numberWithDouble:", 5.5)), hash(number("numberWithFloat:", 5.5f)));
+  EXPECT_EQ(hash(number("numberWithDouble:", -5.5)), hash(number("numberWithDouble:", 5.5)));
+  EXPECT_NE(hash(number("numberWithDouble:", 5.5)), hash(number("numberWithDouble:", 5.25)));
+  EXPECT_EQ(hash(number("numberWithDouble:", 1e10)), hash(number("numberWithLong:", 10000000000L)));
 }
 
 TEST_F(ValuesTest, NumbersOfEveryTypeCode) {

@@ -69,7 +69,7 @@ std::string Num(double v) {
 // A held string or object read is adopted, so that the test releases it.
 std::string StringText(REALstring s) {
   xhost::String held = xhost::String::adopt(s);
-  return held ? "\"" + held.bytes() + "\"" : "nil";
+  return held ? '"' + held.bytes() + '"' : "nil";
 }
 std::string ObjectText(REALobject o) {
   xhost::Object held = xhost::Object::adopt(o);

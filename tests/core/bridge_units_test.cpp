@@ -1,6 +1,7 @@
 // The factories and converters that no host code reaches directly (the generic factory with a
 // required class, NewCFObjectZVK on bridged objects, NewNSDate, CFURL2RBFile, NewNSURLfile), and
 // nil at every entry, driven through quill_core linked into the test.
+#include <cmath>
 #include <string>
 
 #include "../plugin/wrapper_part.h"
@@ -97,6 +98,23 @@ TEST_F(BridgeUnits, AFixedFactoryReusesTheRegisteredWrapperWhateverItsClass) {
       << "the host knows no NSBoxZVK";
 }
 
+TEST_F(BridgeUnits, TheErrorRowTracesItsOwnLabelAndLogsTheError) {
+  DebuggingEnabled = true;
+  TakeLog();
+  xhost::Object::adopt(NewNSErrorZVK(New("NSError")));
+  xhost::Object::adopt(NewNSSortDescriptorZVK(New("NSSortDescriptor")));
+  std::vector<std::string> lines = TakeLog();
+  auto has = [&](const std::string &text) {
+    for (const std::string &line : lines)
+      if (line.rfind(text, 0) == 0) return true;
+    return false;
+  };
+  EXPECT_TRUE(has("NSError: "));
+  EXPECT_TRUE(has("ZVK Debug: NewNSErrorInternal 0x"));
+  EXPECT_FALSE(has("ZVK Debug: NewNSErrorZVK"));
+  EXPECT_TRUE(has("ZVK Debug: NewNSSortDescriptorZVK 0x"));
+}
+
 TEST_F(BridgeUnits, TheRequiredClassDecidesAcceptanceAndReuse) {
   Class view = objc_getClass("NSView");
   id color = New("NSColor");
@@ -145,8 +163,29 @@ TEST_F(BridgeUnits, HostDatesBecomeTheInstantTheirFieldsNameAtTheirOffset) {
   EXPECT_EQ(SecondsSince1970(NewNSDateFromDateTime(dateTime.get())), 1673793015);
 }
 
+// A date-time keeps the offset its zone has at its own instant, whatever the season now.
+TEST_F(BridgeUnits, DateTimesInZonesWithDaylightSavingKeepTheirInstant) {
+  for (double instant : {1673784000.0, 1689422400.0, 1679792399.0, 1679792400.0, 1698541199.0,
+                         1698541200.0, 1689422400.9}) {
+    xhost::Object dateTime = xhost::newDateTime(instant, "Europe/Berlin");
+    EXPECT_EQ(SecondsSince1970(NewNSDateFromDateTime(dateTime.get())), std::floor(instant))
+        << instant;
+  }
+}
+
+class WithoutDoubleProperties : public BridgeUnits {
+  void Configure() override { config.withheldEntries = {"REALGetPropValueDouble"}; }
+};
+
+TEST_F(WithoutDoubleProperties, ADateTimeWithoutItsInstantTakesItsZonesOffset) {
+  xhost::Object dateTime = xhost::newDateTime(1673793015, "GMT+0100");  // 14:30:15 at +1
+  EXPECT_EQ(SecondsSince1970(NewNSDateFromDateTime(dateTime.get())), 1673793015);
+}
+
 class WithoutObjectProperties : public BridgeUnits {
-  void Configure() override { config.withheldEntries = {"REALGetPropValueObject"}; }
+  void Configure() override {
+    config.withheldEntries = {"REALGetPropValueObject", "REALGetPropValueDouble"};
+  }
 };
 
 TEST_F(WithoutObjectProperties, ADateTimeWhoseZoneCannotBeReadIsTakenAsGMT) {

@@ -67,7 +67,7 @@ std::string Hex(std::u16string_view units) {
 }
 
 std::string Show(const std::optional<std::u16string> &units) {
-  return units ? "[" + Hex(*units) + "]" : "nil";
+  return units ? '[' + Hex(*units) + ']' : "nil";
 }
 
 std::optional<PendingException> RunAsPluginFunction(const std::function<void()> &body) {

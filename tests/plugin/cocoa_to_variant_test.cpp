@@ -246,21 +246,63 @@ TEST_F(WithNSObjectWrapper, TheGenericFactoryTakesEveryOtherObject) {
   EXPECT_EQ(wrapper.className(), "NSObjectZVK");
 }
 
+// A system without AppKit: no row of the chain that names an AppKit class matches, and an
+// object of such a class (made while the switch was on) reaches the generic factory, whose walk
+// goes by the object's own classes.
 class WithoutAppKit : public ConversionTest {
+  void configure(xhost::Config &) override {
+    cocoa::testing::set_framework_enabled("AppKit", false);
+  }
   void TearDown() override {
     ConversionTest::TearDown();
     cocoa::testing::set_framework_enabled("AppKit", true);
   }
 };
 
-// With AppKit, an NSClipView meets its own fixed row, whose host class is unknown here: nil.
-// Without it, no row of the chain matches and the generic factory's walk finds NSViewZVK.
 TEST_F(WithoutAppKit, ClassesTheSystemLacksNeverMatch) {
-  id clipView = New("NSClipView");
-  EXPECT_EQ(Describe(Convert(clipView)), "nil");
+  cocoa::testing::set_framework_enabled("AppKit", true);
+  id clipView = New("NSClipView");  // with AppKit: its own fixed row, whose class is unknown here
   cocoa::testing::set_framework_enabled("AppKit", false);
   xhost::Object wrapper = Convert(clipView);
   EXPECT_EQ(wrapper ? wrapper.className() : "nil", "NSViewZVK");
+}
+
+// Another part answers CMTimeValueZVK for the values it knows: its answer is the result.
+REALobject AnsweredCMTime(id, SEL) {
+  return xhost::Host::get().newObject("RuntimeException").release();
+}
+
+TEST_F(CocoaToVariant, ACMTimeValueIsWhatThePartThatKnowsItAnswers) {
+  int64_t cmtime[3] = {1, 2, 3};
+  id value = cocoa::send<id>(objc_getClass("NSValue"), Sel("valueWithBytes:objCType:"),
+                             static_cast<const void *>(cmtime), "{?=qiIq}");
+  class_addMethod(objc_getClass("NSValue"), Sel("CMTimeValueZVK"),
+                  reinterpret_cast<IMP>(&AnsweredCMTime), "^{REALobjectStruct=}16@0:8");
+  xhost::Object answer = Convert(value);
+  EXPECT_EQ(answer ? answer.className() : "nil", "RuntimeException");
+}
+
+// Before the plugin's Cocoa start-up has run, it is not attached to the registry: each
+// conversion makes a wrapper of its own and records nothing.
+class BeforeStartUp : public ConversionTest {
+  void warmUp() override {
+    wrapperpart::Load(host(), classes());
+    // The registry exists (another part asked for it), but this part has not attached to it.
+    cocoa::send<CFMutableDictionaryRef>(objc_getClass("NSException"),
+                                        Sel("GetInstancesDictionaryZVK"));
+    void *pool = objc_autoreleasePoolPush();
+    Convert(DateAt(0));
+    objc_autoreleasePoolPop(pool);
+  }
+};
+
+TEST_F(BeforeStartUp, EachConversionMakesItsOwnWrapper) {
+  id color = New("NSColor");
+  xhost::Object first = Convert(color);
+  xhost::Object second = Convert(color);
+  ASSERT_TRUE(first);
+  ASSERT_TRUE(second);
+  EXPECT_NE(first.get(), second.get());
 }
 
 class HostWithoutObjects : public ConversionTest {

@@ -31,6 +31,9 @@ struct FailingHost {
   const char *what;
   void (*configure)(xhost::Config &);
 };
+void PrintTo(const FailingHost &host, std::ostream *out) {
+  *out << host.what;
+}
 const FailingHost kFailingHosts[] = {
     {"NoMemoryBlockClass", [](xhost::Config &c) { c.withheldClasses = {"MemoryBlock"}; }},
     {"NoConstructor",

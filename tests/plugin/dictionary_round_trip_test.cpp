@@ -1,11 +1,14 @@
 // Host Dictionaries to NSDictionary through +[NSDictionary ZVK_NewNSDictionary:] and back
 // through ZVK_NSDictionaryRB:: every key and value comes back with the type and value the
-// converters give it, objects outside the chain and registered wrappers as themselves.
+// converters give it, objects outside the chain and registered wrappers as themselves; keys and
+// values that convert to nothing, missing members, deep nesting, and a dictionary that holds
+// itself on either side.
 #include <algorithm>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include "cocoa/cfdictionary.h"
 #include "host_to_cocoa_support.h"
 #include "xhost/folder_item.h"
 #include "xhost/memory_block.h"
@@ -207,6 +210,34 @@ TEST_F(DictionaryRoundTrip, AHostDictionaryHoldingItselfKeepsItsCycleBothWays) {
   d.call<void>("RemoveAll()");
   back.call<void>("RemoveAll()");
   cocoa::send<void>(cocoaDictionary, Sel("removeObjectForKey:"), conversion::Str("self"));
+}
+
+// A Cocoa dictionary that holds itself, directly or through another one, becomes a host
+// Dictionary that holds itself; the cycle is rebuilt, not followed. Each side breaks its cycle
+// at the end, as its owner would.
+TEST_F(DictionaryRoundTrip, ACocoaDictionaryHoldingItselfBecomesAHostDictionaryHoldingItself) {
+  CFMutableDictionaryRef outer = CFDictionaryCreateMutable(
+      nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
+  CFMutableDictionaryRef inner = CFDictionaryCreateMutable(
+      nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
+  CFDictionarySetValue(outer, conversion::Str("self"), outer);
+  CFDictionarySetValue(outer, conversion::Str("inner"), inner);
+  CFDictionarySetValue(inner, conversion::Str("outer"), outer);
+
+  xhost::Object host = NSDictionaryRB(reinterpret_cast<id>(outer));
+  ASSERT_TRUE(host);
+  ASSERT_EQ(CountOf(host), 2);
+  EXPECT_EQ(ValueOf(host, Text("self")).get(), host.get());
+  xhost::Object hostInner = ValueOf(host, Text("inner"));
+  ASSERT_EQ(hostInner.className(), "Dictionary");
+  EXPECT_EQ(ValueOf(hostInner, Text("outer")).get(), host.get());
+
+  host.call<void>("RemoveAll()");
+  hostInner.call<void>("RemoveAll()");
+  CFDictionaryRemoveValue(outer, conversion::Str("self"));
+  CFDictionaryRemoveValue(inner, conversion::Str("outer"));
+  CFRelease(outer);
+  CFRelease(inner);
 }
 
 // A Dictionary 1,000 levels deep converts level by level, both ways.

@@ -33,6 +33,9 @@ struct HostKind {
   const char *what;
   void (*configure)(xhost::Config &);
 };
+void PrintTo(const HostKind &host, std::ostream *out) {
+  *out << host.what;
+}
 
 constexpr const char *kFullConstructor =
     "FolderItem.Constructor(path As String, pathMode As FolderItem.PathModes, followAlias As "
@@ -80,6 +83,9 @@ struct ThinHost {
   void (*configure)(xhost::Config &);
   const char *expected;  // for a file URL of /tmp/z
 };
+void PrintTo(const ThinHost &host, std::ostream *out) {
+  *out << host.what;
+}
 
 const ThinHost kThinHosts[] = {
     {"NoFolderItemClass", [](xhost::Config &c) { c.withheldClasses = {"FolderItem"}; },

@@ -43,7 +43,7 @@ struct Search {
         foundDecl = std::move(d);
         foundOwner = owner;
       } else {
-        sameName.push_back("\"" + std::string(m.declaration) + "\"");
+        sameName.push_back('"' + std::string(m.declaration) + '"');
       }
     }
   }

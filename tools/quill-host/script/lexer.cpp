@@ -136,7 +136,8 @@ class Lexer {
       t.kind = Tok::Integer;
       t.integer = static_cast<int64_t>(value);
     }
-    t.text = "&" + std::string(1, kind) + digits;
+    t.text = {'&', kind};
+    t.text += digits;
     out_.push_back(std::move(t));
   }
 
@@ -210,8 +211,8 @@ class Lexer {
     Token t;
     t.kind = Tok::Op;
     t.pos = here();
-    static const char *const twoChar[] = {"<>", "<=", ">="};
-    for (const char *two : twoChar) {
+    static const std::string_view twoChar[] = {"<>", "<=", ">="};
+    for (std::string_view two : twoChar) {
       if (peek() == two[0] && peek(1) == two[1]) {
         t.lower = two;
         t.text = two;

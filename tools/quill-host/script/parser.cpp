@@ -482,10 +482,10 @@ StmtPtr Parser::simpleStatement() {
   // Compound assignment: x += 1 and the like; the operator is kept in `word`.
   for (const char *op : {"+", "-", "*", "/"}) {
     if (isOp(op) && isOp("=", 1)) {
-      next();
+      const Token &opToken = next();
       next();
       StmtPtr s = makeStmt(StmtKind::Assign, pos);
-      s->word = op;
+      s->word = opToken.lower;
       s->target = std::move(target);
       s->value = expression();
       return s;

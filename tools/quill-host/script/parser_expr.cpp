@@ -141,7 +141,7 @@ ExprPtr Parser::negation() {
     ExprPtr operand = negation();
     if (t.lower == "+") return operand;
     ExprPtr e = makeExpr(ExprKind::Unary, t.pos);
-    e->text = "-";
+    e->text = '-';
     e->left = std::move(operand);
     return e;
   }
@@ -158,7 +158,7 @@ ExprPtr Parser::power() {
     if (isOp("-")) {
       const Token &m = next();
       r = makeExpr(ExprKind::Unary, m.pos);
-      r->text = "-";
+      r->text = '-';
       r->left = postfix();
     } else {
       r = postfix();

@@ -3,11 +3,15 @@
 // dictionary, CF-made or Foundation-made (nsdictionary.cpp), is a DictionaryObject over one
 // table, so the CF functions and the NSDictionary methods reach the same entries.
 //
-// A dictionary keeps its entries in a hash table whose hash and equality are the key
-// callbacks (address identity where a callback is null), so a lookup with pointer callbacks
-// touches nothing but the key's address. The callback records are copied at creation.
+// A dictionary keeps its entries in an open-addressing table (absl's flat hash map) whose hash
+// and equality are the key callbacks, called only where they are set: a null hash hashes the
+// address, a null equality compares addresses, and identical pointers are equal without a call.
+// So a look-up with pointer keys costs a pointer hash and one probe. The callback records are
+// copied at creation.
+#include <absl/container/flat_hash_map.h>
+#include <absl/hash/hash.h>
+
 #include <cstdint>
-#include <unordered_map>
 
 #include "cocoa/cfdictionary.h"
 #include "cocoa/msgsend.h"
@@ -20,23 +24,25 @@ namespace {
 constexpr CFTypeID kCFDictionaryTypeID = 18;
 
 struct Table {
+  // The callback's hash (or the address) mixed as the table needs: its probes read both the
+  // high and the low bits, which an address or a small hash code leaves mostly alike.
+  // The functors hold the callbacks themselves, next to the table's own fields.
   struct Hash {
-    const Table *table;
+    CFDictionaryHashCallBack hash;
     size_t operator()(const void *key) const {
-      if (table->keys.hash != nullptr) return table->keys.hash(key);
-      return reinterpret_cast<uintptr_t>(key);
+      const uintptr_t code = hash != nullptr ? hash(key) : reinterpret_cast<uintptr_t>(key);
+      return absl::Hash<uintptr_t>{}(code);
     }
   };
   struct Equal {
-    const Table *table;
+    CFDictionaryEqualCallBack equal;
     bool operator()(const void *a, const void *b) const {
-      return a == b || (table->keys.equal != nullptr && table->keys.equal(a, b) != 0);
+      return a == b || (equal != nullptr && equal(a, b) != 0);
     }
   };
 
-  // Built in place and never moved: the functors point back at the table.
   Table(size_t capacity, const CFDictionaryKeyCallBacks &k, const CFDictionaryValueCallBacks &v)
-      : keys(k), values(v), entries(capacity, Hash{this}, Equal{this}) {}
+      : keys(k), values(v), entries(capacity, Hash{k.hash}, Equal{k.equal}) {}
   Table(const Table &) = delete;
   Table &operator=(const Table &) = delete;
 
@@ -55,7 +61,7 @@ struct Table {
 
   CFDictionaryKeyCallBacks keys;
   CFDictionaryValueCallBacks values;
-  std::unordered_map<const void *, const void *, Hash, Equal> entries;
+  absl::flat_hash_map<const void *, const void *, Hash, Equal> entries;
 };
 
 struct DictionaryObject : objc_object {
@@ -99,7 +105,9 @@ void dealloc(id self, SEL) {
     }
     delete table;
   }
-  cocoa::send_super<void>(self, cls("NSDictionary"), sel("dealloc"));
+  static const Class dictionaryClass = cls("NSDictionary");
+  static const SEL deallocSel = sel("dealloc");
+  cocoa::send_super<void>(self, dictionaryClass, deallocSel);
 }
 
 std::span<const MethodRecord> kInstanceMethods() {
@@ -209,16 +217,18 @@ Boolean CFDictionaryContainsKey(CFDictionaryRef dict, const void *key) {
   return cocoa::fn::table_of(dict, "CFDictionaryContainsKey").entries.count(key) != 0;
 }
 
+// One probe: a new entry is built in the slot the probe found, with the retained key and value.
 void CFDictionarySetValue(CFMutableDictionaryRef dict, const void *key, const void *value) {
   cocoa::fn::Table &table = cocoa::fn::table_of(dict, "CFDictionarySetValue");
-  auto found = table.entries.find(key);
-  if (found == table.entries.end()) {
+  bool added = false;
+  auto entry = table.entries.lazy_emplace(key, [&](const auto &construct) {
+    added = true;
     const void *k = table.retainKey(key);
-    table.entries.emplace(k, table.retainValue(value));
-    return;
-  }
-  const void *old = found->second;
-  found->second = table.retainValue(value);
+    construct(k, table.retainValue(value));
+  });
+  if (added) return;
+  const void *old = entry->second;
+  entry->second = table.retainValue(value);
   table.releaseValue(old);
 }
 

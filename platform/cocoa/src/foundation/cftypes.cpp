@@ -189,9 +189,6 @@ id set_description(id self, SEL) {
   text += u"\n)}";
   return autorelease(make_string(std::move(text)));
 }
-id set_copy_with_zone(id self, SEL, NSZone *) {
-  return objc_retain(self);
-}
 void set_dealloc(id self, SEL) {
   auto *s = static_cast<SetObject *>(self);
   if (std::vector<id> *items = s->items) {
@@ -220,7 +217,7 @@ std::span<const MethodRecord> kSetMethods() {
       {"containsObject:", imp(set_contains), "c24@0:8@16"},
       {"anyObject", imp(set_any_object), "@16@0:8"},
       {"description", imp(set_description), "@16@0:8"},
-      {"copyWithZone:", imp(set_copy_with_zone), "@24@0:8^{_NSZone=}16"},
+      {"copyWithZone:", imp(copy_of_immutable), "@24@0:8^{_NSZone=}16"},
       {"dealloc", imp(set_dealloc), "v16@0:8"},
   };
   return table;

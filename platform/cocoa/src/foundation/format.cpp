@@ -125,7 +125,10 @@ std::u16string format_units(std::u16string_view fmt, va_list args) {
     const char16_t conv = fmt[i++];
     std::string directive = "%" + flags;
     if (width >= 0) directive += std::to_string(width);
-    if (precision >= 0) directive += "." + std::to_string(precision);
+    if (precision >= 0) {
+      directive += '.';
+      directive += std::to_string(precision);
+    }
     const bool left = flags.find('-') != std::string::npos;
 
     switch (conv) {

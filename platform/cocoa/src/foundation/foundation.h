@@ -65,6 +65,10 @@ void register_alert();  // frameworks/alert.cpp
 
 // ---- Objects.
 id autorelease(id obj);
+// copyWithZone: of an immutable object: the object itself, retained.
+id copy_of_immutable(id self, SEL, NSZone *);
+// FNV-1a over bytes: the hash of the objects whose equality is their bytes.
+NSUInteger fnv1a(const void *bytes, size_t length);
 bool is_kind_of(id obj, Class cls);
 // The object's description as UTF-16; "(null)" for nil.
 std::u16string description_of(id obj);

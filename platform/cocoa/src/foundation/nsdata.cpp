@@ -87,9 +87,7 @@ BOOL is_equal_to_data(id self, SEL, id other) {
 // FNV-1a over at most the first 80 bytes, as the platform hashes a prefix only.
 NSUInteger hash_(id self, SEL) {
   DataObject *d = storage(self);
-  NSUInteger h = 14695981039346656037ull;
-  for (size_t i = 0; i < d->length && i < 80; ++i) h = (h ^ d->bytes[i]) * 1099511628211ull;
-  return h;
+  return fnv1a(d->bytes, d->length < 80 ? d->length : 80);
 }
 
 // "{length = 5, bytes = 0x68656c6c6f}"; past 24 bytes the first and last eight are shown
@@ -109,10 +107,6 @@ id description_(id self, SEL) {
       d->length <= 24 ? hex(0, d->length) : hex(0, 8) + " ... " + hex(d->length - 8, d->length);
   return autorelease(
       make_string_utf8("{length = " + std::to_string(d->length) + ", bytes = 0x" + shown + "}"));
-}
-
-id copy_with_zone(id self, SEL, NSZone *) {
-  return objc_retain(self);
 }
 
 void dealloc_(id self, SEL) {
@@ -141,7 +135,7 @@ std::span<const MethodRecord> kInstanceMethods() {
       {"isEqual:", imp(is_equal_to_data), "c24@0:8@16"},
       {"hash", imp(hash_), "Q16@0:8"},
       {"description", imp(description_), "@16@0:8"},
-      {"copyWithZone:", imp(copy_with_zone), "@24@0:8^{_NSZone=}16"},
+      {"copyWithZone:", imp(copy_of_immutable), "@24@0:8^{_NSZone=}16"},
       {"dealloc", imp(dealloc_), "v16@0:8"},
   };
   return table;

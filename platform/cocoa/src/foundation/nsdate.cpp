@@ -512,10 +512,6 @@ id date_description(id self, SEL) {
   return autorelease(make_string_utf8(text));
 }
 
-id copy_with_zone(id self, SEL, NSZone *) {
-  return objc_retain(self);
-}
-
 std::span<const MethodRecord> kDateClassMethods() {
   static const MethodRecord table[] = {
       {"allocWithZone:", imp(date_alloc), "@24@0:8^{_NSZone=}16"},
@@ -538,7 +534,7 @@ std::span<const MethodRecord> kDateMethods() {
       {"compare:", imp(date_compare), "q24@0:8@16"},
       {"hash", imp(date_hash), "Q16@0:8"},
       {"description", imp(date_description), "@16@0:8"},
-      {"copyWithZone:", imp(copy_with_zone), "@24@0:8^{_NSZone=}16"},
+      {"copyWithZone:", imp(copy_of_immutable), "@24@0:8^{_NSZone=}16"},
   };
   return table;
 }
@@ -645,7 +641,7 @@ std::span<const MethodRecord> kZoneMethods() {
       {"isEqual:", imp(zone_is_equal), "c24@0:8@16"},
       {"isEqualToTimeZone:", imp(zone_is_equal), "c24@0:8@16"},
       {"hash", imp(zone_hash), "Q16@0:8"},
-      {"copyWithZone:", imp(copy_with_zone), "@24@0:8^{_NSZone=}16"},
+      {"copyWithZone:", imp(copy_of_immutable), "@24@0:8^{_NSZone=}16"},
       {"dealloc", imp(zone_dealloc), "v16@0:8"},
   };
   return table;

@@ -20,6 +20,17 @@ id autorelease(id obj) {
   return objc_autorelease(obj);
 }
 
+id copy_of_immutable(id self, SEL, NSZone *) {
+  return objc_retain(self);
+}
+
+NSUInteger fnv1a(const void *bytes, size_t length) {
+  NSUInteger h = 14695981039346656037ull;
+  const auto *b = static_cast<const unsigned char *>(bytes);
+  for (size_t i = 0; i < length; ++i) h = (h ^ b[i]) * 1099511628211ull;
+  return h;
+}
+
 namespace {
 
 id init(id self, SEL) {
@@ -64,7 +75,7 @@ BOOL is_member_of_class(id self, SEL, Class target) {
 }
 
 BOOL responds_to_selector(id self, SEL, SEL query) {
-  return class_respondsToSelector(object_getClass(self), query);
+  return cocoa::rt::responds_to(self->isa, query) ? YES : NO;
 }
 
 id description(id self, SEL) {
@@ -107,7 +118,7 @@ id class_class_name(id self, SEL) {
 }
 
 BOOL instances_respond(id self, SEL, SEL query) {
-  return class_respondsToSelector(cocoa::rt::as_class(self), query);
+  return cocoa::rt::responds_to(cocoa::rt::as_class(self), query) ? YES : NO;
 }
 
 BOOL is_subclass_of_class(id self, SEL, Class target) {

@@ -19,21 +19,25 @@ namespace {
 constexpr CFTypeID kCFURLTypeID = 29;
 
 struct URLObject : objc_object {
-  id string;  // retained NSString: the URL's own (relative) text
-  id base;    // retained NSURL, or nil for an absolute URL
+  id string;          // retained NSString: the URL's own (relative) text
+  id base;            // retained NSURL, or nil for an absolute URL
+  std::string *text;  // owned: the same text in UTF-8, read by every question asked
 };
 
 URLObject *storage(id self) {
   return static_cast<URLObject *>(self);
 }
-std::string text_of(id url) {
-  return utf8_of(storage(url)->string);
+const std::string &text_of(id url) {
+  static const std::string kNone;
+  const std::string *text = storage(url)->text;
+  return text != nullptr ? *text : kNone;
 }
 
 id new_url(const std::string &text, id base) {
   static Class url_class = cls("NSURL");
   id url = class_createInstance(url_class, 0);
   storage(url)->string = make_string_utf8(text);
+  storage(url)->text = new std::string(text);
   storage(url)->base = objc_retain(base);
   return url;
 }
@@ -92,7 +96,7 @@ std::string prefix_of(const Parts &p) {
 // The absolute text: the URL's own text when it has a scheme or no base, else the text merged
 // with the base's absolute text (dot segments are kept, as nothing here standardises).
 std::string absolute_text(id url) {
-  std::string own = text_of(url);
+  const std::string &own = text_of(url);
   id base = storage(url)->base;
   if (base == nullptr) return own;
   Parts rel = parse(own);
@@ -311,7 +315,7 @@ const char *file_system_representation(id self, SEL) {
   std::string path;
   if (!file_system_path(parse(absolute_text(self)).path, path) || path.empty()) return nullptr;
   id data = autorelease(make_data(path.c_str(), path.size() + 1));
-  return static_cast<const char *>(cocoa::send<const void *>(data, sel("bytes")));
+  return reinterpret_cast<const char *>(CFDataGetBytePtr(reinterpret_cast<CFDataRef>(data)));
 }
 // The URL's own text, then " -- " and the base's description for a relative URL.
 id description_(id self, SEL) {
@@ -332,12 +336,11 @@ BOOL is_equal(id self, SEL, id other) {
 NSUInteger hash_(id self, SEL) {
   return cocoa::send<NSUInteger>(storage(self)->string, sel("hash"));
 }
-id copy_with_zone(id self, SEL, NSZone *) {
-  return objc_retain(self);
-}
 void dealloc_(id self, SEL) {
   URLObject *u = storage(self);
   objc_release(u->string);
+  delete u->text;
+  u->text = nullptr;
   objc_release(u->base);
   u->string = u->base = nullptr;
   cocoa::send_super<void>(self, cls("NSURL"), sel("dealloc"));
@@ -370,7 +373,7 @@ std::span<const MethodRecord> kInstanceMethods() {
       {"description", imp(description_), "@16@0:8"},
       {"isEqual:", imp(is_equal), "c24@0:8@16"},
       {"hash", imp(hash_), "Q16@0:8"},
-      {"copyWithZone:", imp(copy_with_zone), "@24@0:8^{_NSZone=}16"},
+      {"copyWithZone:", imp(copy_of_immutable), "@24@0:8^{_NSZone=}16"},
       {"dealloc", imp(dealloc_), "v16@0:8"},
   };
   return table;

@@ -343,10 +343,7 @@ BOOL is_equal_to_value(id self, SEL, id other) {
 }
 
 NSUInteger value_hash(id self, SEL) {
-  NSUInteger h = 14695981039346656037ull;
-  const unsigned char *b = bytes_of(self);
-  for (size_t i = 0; i < storage(self)->size; ++i) h = (h ^ b[i]) * 1099511628211ull;
-  return h;
+  return fnv1a(bytes_of(self), storage(self)->size);
 }
 
 // "NSRect: {{0, 0}, {1, 2}}" for the geometry records; the bytes in hex, in groups of four,
@@ -398,10 +395,6 @@ void value_dealloc(id self, SEL) {
   cocoa::send_super<void>(self, cls("NSValue"), sel("dealloc"));
 }
 
-id copy_with_zone(id self, SEL, NSZone *) {
-  return objc_retain(self);
-}
-
 std::span<const MethodRecord> kValueClassMethods() {
   static const MethodRecord table[] = {
       {"valueWithBytes:objCType:", imp(value_with_bytes), "@32@0:8r^v16r*24"},
@@ -432,7 +425,7 @@ std::span<const MethodRecord> kValueMethods() {
       {"isEqual:", imp(is_equal_to_value), "c24@0:8@16"},
       {"hash", imp(value_hash), "Q16@0:8"},
       {"description", imp(value_description), "@16@0:8"},
-      {"copyWithZone:", imp(copy_with_zone), "@24@0:8^{_NSZone=}16"},
+      {"copyWithZone:", imp(copy_of_immutable), "@24@0:8^{_NSZone=}16"},
       {"dealloc", imp(value_dealloc), "v16@0:8"},
   };
   return table;
@@ -525,11 +518,15 @@ NSUInteger number_hash(id self, SEL) {
     return static_cast<NSUInteger>(s.s < 0 ? -static_cast<uint64_t>(s.s) : s.u) * kMultiplier;
   double d = std::fabs(s.d);
   if (std::isnan(d) || std::isinf(d)) return 0;
+  // The integral part multiplies with wrapping; the fraction, scaled to the whole range, is
+  // added or taken off (it is at most half the range, so it fits).
+  constexpr double kRange = 18446744073709551615.0;  // ULONG_MAX, as a double: 2^64
   double i = std::floor(d + 0.5);
-  if (i == d && i < 18446744073709551616.0) return static_cast<NSUInteger>(i) * kMultiplier;
-  double reduced = std::fmod(i, 18446744073709551615.0);
-  double h = kMultiplier * reduced + (d - i) * 18446744073709551615.0;
-  return static_cast<NSUInteger>(std::fmod(std::fabs(h), 18446744073709551616.0));
+  NSUInteger h = kMultiplier * static_cast<NSUInteger>(std::fmod(i, kRange));
+  double fraction = (d - i) * kRange;
+  if (fraction > 0) h += static_cast<NSUInteger>(fraction);
+  if (fraction < 0) h -= static_cast<NSUInteger>(-fraction);
+  return h;
 }
 
 id number_description(id self, SEL) {
@@ -606,7 +603,7 @@ std::span<const MethodRecord> kNullClassMethods() {
 std::span<const MethodRecord> kNullMethods() {
   static const MethodRecord table[] = {
       {"description", imp(null_description), "@16@0:8"},
-      {"copyWithZone:", imp(copy_with_zone), "@24@0:8^{_NSZone=}16"},
+      {"copyWithZone:", imp(copy_of_immutable), "@24@0:8^{_NSZone=}16"},
   };
   return table;
 }

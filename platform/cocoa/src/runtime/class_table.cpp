@@ -57,11 +57,22 @@ std::shared_mutex &table_lock() {
   return *lock;
 }
 
+// As for selectors (selectors.cpp): the class last found for a name at this address, checked
+// by content. Registered classes stay registered, so a remembered class is always right.
+static constexpr int kFrontBits = 9;
+static constinit std::atomic<Class> g_front[size_t{1} << kFrontBits] = {};
+
 Class class_named(const char *name) {
   if (name == nullptr) return nullptr;
+  std::atomic<Class> &front =
+      g_front[(reinterpret_cast<uintptr_t>(name) * 0x9E3779B97F4A7C15ull) >> (64 - kFrontBits)];
+  Class known = front.load(std::memory_order_acquire);
+  if (known != nullptr && strcmp(known->name, name) == 0) return known;
   std::shared_lock guard(table_lock());
   auto it = table().registered.find(name);
-  return it == table().registered.end() ? nullptr : it->second;
+  if (it == table().registered.end()) return nullptr;
+  front.store(it->second, std::memory_order_release);
+  return it->second;
 }
 
 bool framework_is_enabled(const char *framework) {

@@ -25,6 +25,17 @@ Method own_method(Class cls, SEL sel) {
   return it == cls->methods.end() ? nullptr : it->second;
 }
 
+// Caller holds table_lock() exclusively. Every cache may hold an answer the new method changes
+// (the class's own, its subclasses', and for a root class every metaclass's).
+void add_method(Class cls, SEL sel, IMP imp, const char *types) {
+  auto *m = new objc_method;
+  m->name = sel;
+  m->imp.store(imp);
+  m->types.store(intern_types(types));
+  cls->methods.emplace(sel, m);
+  flush_method_caches();
+}
+
 }  // namespace
 
 // Caller holds table_lock() (shared or exclusive).
@@ -45,11 +56,7 @@ BOOL class_addMethod(Class cls, SEL sel, IMP imp, const char *types) {
   if (cls == nullptr || sel == nullptr || imp == nullptr) return NO;
   std::unique_lock guard(table_lock());
   if (own_method(cls, sel) != nullptr) return NO;
-  auto *m = new objc_method;
-  m->name = sel;
-  m->imp.store(imp);
-  m->types.store(intern_types(types));
-  cls->methods.emplace(sel, m);
+  add_method(cls, sel, imp, types);
   return YES;
 }
 
@@ -59,26 +66,26 @@ IMP class_replaceMethod(Class cls, SEL sel, IMP imp, const char *types) {
   if (cls == nullptr || sel == nullptr || imp == nullptr) return nullptr;
   std::unique_lock guard(table_lock());
   if (Method m = own_method(cls, sel)) {
+    // Caches hold the Method, not its implementation: replacing in place needs no flush.
     IMP old = m->imp.exchange(imp);
     if (types != nullptr) {
       m->types.store(intern_types(types));
       std::lock_guard checkedGuard(m->checkedLock);
-      m->checked.clear();  // callers were checked against the old encoding
+      // Callers were checked against the old encoding.
+      for (auto &slot : m->checkedInPlace) slot.store(nullptr, std::memory_order_release);
+      m->checked.clear();
     }
     return old;
   }
-  auto *m = new objc_method;
-  m->name = sel;
-  m->imp.store(imp);
-  m->types.store(intern_types(types));
-  cls->methods.emplace(sel, m);
+  add_method(cls, sel, imp, types);
   return nullptr;
 }
 
+// Through the method cache, which answers NO without walking the chain again.
 Method class_getInstanceMethod(Class cls, SEL sel) {
   if (cls == nullptr || sel == nullptr) return nullptr;
-  std::shared_lock guard(table_lock());
-  return find_method(cls, sel);
+  Method m = lookup_method(cls, sel);
+  return m->imp.load(std::memory_order_acquire) != nullptr ? m : nullptr;
 }
 
 Method class_getClassMethod(Class cls, SEL sel) {
@@ -87,7 +94,7 @@ Method class_getClassMethod(Class cls, SEL sel) {
 }
 
 BOOL class_respondsToSelector(Class cls, SEL sel) {
-  return class_getInstanceMethod(cls, sel) != nullptr ? YES : NO;
+  return cls != nullptr && responds_to(cls, sel) ? YES : NO;
 }
 
 IMP method_getImplementation(Method m) {

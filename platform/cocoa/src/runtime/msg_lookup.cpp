@@ -22,21 +22,48 @@ void unrecognized_selector(id self, SEL sel) {
 
 namespace {
 
-IMP resolve(id self, Class start, SEL sel, const char *callerTypes) {
-  if (self == nullptr) fatal("message %s looked up for nil", sel_getName(sel));
+// The whole look-up, for what the fast path below leaves to it: dead objects and pointers that
+// are no objects, cache misses, selectors the class does not answer and call-site signatures
+// not yet checked against the method.
+IMP resolve_checked(id self, Class start, SEL sel, const char *callerTypes) {
   check_alive(self, sel);
-  Method m;
-  {
-    std::shared_lock guard(table_lock());
-    m = find_method(start, sel);
-  }
-  if (m == nullptr) unrecognized_selector(self, sel);
+  if (start == nullptr) unrecognized_selector(self, sel);  // super of a root class
+  Method m = lookup_method(start, sel);
+  IMP imp = m->imp.load(std::memory_order_acquire);
+  if (imp == nullptr) unrecognized_selector(self, sel);
 #ifdef COCOA_CHECK_SEND_TYPES
-  check_send_types(self, m, callerTypes);
+  if (callerTypes != nullptr) check_send_types(self, m, callerTypes);
 #else
   (void)callerTypes;
 #endif
+  return imp;
+}
+
+[[gnu::noinline]] IMP resolve_slow(id self, SEL sel, const char *callerTypes) {
+  if (self == nullptr) fatal("message %s looked up for nil", sel_getName(sel));
+  check_alive(self, sel);
+  return resolve_checked(self, self->isa, sel, callerTypes);
+}
+
+// The hot path: the receiver's header mark, one slot of the class's cache, and the type check's
+// memo of this method and call-site signature; no lock, no call. A "no such method" record never
+// carries a checked signature, so with the check compiled in the memo compare also sends it to
+// the whole look-up.
+inline IMP resolve_cached(id self, Class start, SEL sel, const char *callerTypes) {
+  MethodCache *cache = start->cache.load(std::memory_order_acquire);
+  Method m = cache->slots()[cache_index(sel, cache->mask)].load(std::memory_order_acquire);
+  if (m->name != sel) [[unlikely]]
+    return resolve_checked(self, start, sel, callerTypes);
+#ifdef COCOA_CHECK_SEND_TYPES
+  if (m->checkedInPlace[0].load(std::memory_order_acquire) != callerTypes) [[unlikely]]
+    return resolve_checked(self, start, sel, callerTypes);
   return m->imp.load(std::memory_order_acquire);
+#else
+  IMP imp = m->imp.load(std::memory_order_acquire);
+  if (imp == nullptr) [[unlikely]]
+    return resolve_checked(self, start, sel, callerTypes);
+  return imp;
+#endif
 }
 
 }  // namespace
@@ -49,7 +76,9 @@ extern "C" {
 
 // Thread: any. Walks the receiver's class chain (the metaclass chain for a class object).
 IMP cocoa_msg_lookup(id self, SEL sel, const char *callerTypes) {
-  return resolve(self, self == nullptr ? nullptr : self->isa, sel, callerTypes);
+  if (self == nullptr || !is_live_object(self)) [[unlikely]]
+    return resolve_slow(self, sel, callerTypes);
+  return resolve_cached(self, self->isa, sel, callerTypes);
 }
 
 IMP cocoa_msg_lookup_super(id self, Class cls, SEL sel, const char *callerTypes) {
@@ -57,7 +86,9 @@ IMP cocoa_msg_lookup_super(id self, Class cls, SEL sel, const char *callerTypes)
     fatal("super message %s without a class", sel_getName(sel));
   Class impl = cls;
   if (is_class_object(self) != cls->meta) impl = cls->peer;  // match the receiver's side
-  return resolve(self, impl->superclass, sel, callerTypes);
+  if (impl->superclass == nullptr || !is_live_object(self)) [[unlikely]]
+    return resolve_checked(self, impl->superclass, sel, callerTypes);
+  return resolve_cached(self, impl->superclass, sel, callerTypes);
 }
 
 }  // extern "C"

@@ -181,22 +181,37 @@ bool encodings_compatible(const char *a, const char *b) {
   return slotsA == slotsB;
 }
 
-void check_send_types(id self, Method m, const char *callerTypes) {
-  if (callerTypes == nullptr || !switches().checkSendTypes) return;
-  const char *registered = m->types.load();
-  if (registered == nullptr || *registered == '\0') return;  // added without an encoding
+// Reached when the signature is not among the method's first checked ones (check_send_types in
+// runtime.h). Records a compatible signature where later sends find it without the lock.
+void check_send_types_slow(id self, Method m, const char *callerTypes) {
   std::lock_guard guard(m->checkedLock);
+  std::atomic<const char *> *freeSlot = nullptr;
+  for (std::atomic<const char *> &slot : m->checkedInPlace) {
+    const char *seen = slot.load(std::memory_order_relaxed);
+    if (seen == callerTypes) return;
+    if (seen == nullptr) {
+      freeSlot = &slot;
+      break;
+    }
+  }
   for (const char *seen : m->checked) {
     if (seen == callerTypes) return;
   }
-  if (!encodings_compatible(registered, callerTypes)) {
+  // With the switch off, or a method added without an encoding, every signature passes.
+  const char *registered = m->types.load();
+  const bool checks = switches().checkSendTypes && registered != nullptr && *registered != '\0';
+  if (checks && !encodings_compatible(registered, callerTypes)) {
     fatal(
         "typed send does not match the method: %s[%s %s] is registered as \"%s\" but the "
         "caller's types are \"%s\"",
         is_class_object(self) ? "+" : "-", object_getClassName(self), sel_getName(m->name),
         registered, callerTypes);
   }
-  m->checked.push_back(callerTypes);
+  if (freeSlot != nullptr) {
+    freeSlot->store(callerTypes, std::memory_order_release);
+  } else {
+    m->checked.push_back(callerTypes);
+  }
 }
 
 }  // namespace cocoa::rt

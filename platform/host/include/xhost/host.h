@@ -128,8 +128,10 @@ class Host {
   std::vector<std::string> unknownEntries() const;
 
   // A new object of a registered plugin class, a host class or a defined subclass, as host code's
-  // New does: instance data zeroed, class constructors run (superclass first). Throws CallError
-  // for a class the host does not know (or withholds), HostException when a constructor raised.
+  // New makes it before any Constructor method: instance data zeroed, class constructors run
+  // (superclass first). No Constructor method runs, not even a parameterless one (host code's
+  // New without arguments would run that; the overload below does). Throws CallError for a class
+  // the host does not know (or withholds), HostException when a constructor raised.
   Object newObject(std::string_view className);
   // The same, then the Constructor method that matches the declaration, with these arguments.
   template <class... A>
