@@ -155,9 +155,7 @@ id alloc_with_zone(id self, SEL, NSZone *) {
 
 bool makes_mutable(id classObject) {
   static Class mutable_array = cls("NSMutableArray");
-  for (Class c = cocoa::rt::as_class(classObject); c != nullptr; c = c->superclass)
-    if (c == mutable_array) return true;
-  return false;
+  return class_inherits(cocoa::rt::as_class(classObject), mutable_array);
 }
 
 id array_(id self, SEL) {

@@ -104,11 +104,15 @@ void check_no_nil(const id *objects, const id *keys, NSUInteger count) {
   }
 }
 
-bool makes_mutable(id classObject) {
+Class mutable_class() {
   static Class mutable_dictionary = cls("NSMutableDictionary");
-  for (Class c = cocoa::rt::as_class(classObject); c != nullptr; c = c->superclass)
-    if (c == mutable_dictionary) return true;
-  return false;
+  return mutable_dictionary;
+}
+bool makes_mutable(id classObject) {
+  return class_inherits(cocoa::rt::as_class(classObject), mutable_class());
+}
+bool is_mutable(id d) {
+  return is_kind_of(d, mutable_class());
 }
 
 std::string proem(id self, const char *selector) {
@@ -158,7 +162,7 @@ id dictionary_with_capacity(id, SEL, NSUInteger capacity) {
 // dictionary of the same kind in its place.
 
 id init_with_objects_count(id self, SEL, const id *objects, const id *keys, NSUInteger count) {
-  bool mutable_ = makes_mutable(reinterpret_cast<id>(object_getClass(self)));
+  bool mutable_ = is_mutable(self);
   objc_release(self);
   check_no_nil(objects, keys, count);
   return mutable_ ? make_mutable(objects, keys, count, count)
@@ -170,7 +174,7 @@ id init(id self, SEL) {
 }
 
 id init_with_capacity(id self, SEL, NSUInteger capacity) {
-  bool mutable_ = makes_mutable(reinterpret_cast<id>(object_getClass(self)));
+  bool mutable_ = is_mutable(self);
   objc_release(self);
   return mutable_ ? make_mutable(nullptr, nullptr, 0, capacity) : empty_dictionary();
 }
@@ -241,7 +245,7 @@ id description(id self, SEL) {
 }
 
 id copy_with_zone(id self, SEL, NSZone *) {
-  if (!makes_mutable(reinterpret_cast<id>(object_getClass(self)))) return objc_retain(self);
+  if (!is_mutable(self)) return objc_retain(self);
   Entries e = entries_of(self);
   return make_immutable(e.values.data(), e.keys.data(), e.keys.size());
 }

@@ -25,7 +25,9 @@ void (*const kParts[])() = {
     cocoa::fn::register_urls,               // NSURL and CFURL
     cocoa::fn::register_framework_classes,  // AppKit and the other frameworks' classes by name
     cocoa::fn::register_alert,              // NSAlert's storage and behaviour
-    cocoa::fn::register_cf_types,           // __NSCFType, NSSet, the bridged classes' type ids
+    cocoa::fn::register_colors,             // NSColorSpace's and NSColor's
+    cocoa::fn::register_sets,               // NSSet, NSMutableSet
+    cocoa::fn::register_cf_types,           // __NSCFType, the bridged classes' type ids
 };
 
 std::atomic<bool> g_done{false};
