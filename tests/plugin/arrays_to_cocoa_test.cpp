@@ -77,6 +77,17 @@ TEST_F(ArraysToCocoa, ACocoaArrayHoldingItselfBecomesAHostArrayHoldingItself) {
   cocoa::send<void>(cocoaArray, Sel("removeAllObjects"));
 }
 
+// A set that holds itself, likewise.
+TEST_F(ArraysToCocoa, ACocoaSetHoldingItselfBecomesAHostArrayHoldingItself) {
+  id set = cocoa::send<id>(Cls("NSMutableSet"), Sel("set"));
+  cocoa::send<void>(set, Sel("addObject:"), set);
+  xhost::Array converted = xhost::Array::adopt(conversion::Convert(set).release());
+  ASSERT_EQ(converted.count(), 1);
+  EXPECT_EQ(converted.at<xhost::Object>(0).get(), converted.get());
+  converted.set<xhost::Object>(0, xhost::Object());
+  cocoa::send<void>(set, Sel("removeAllObjects"));
+}
+
 // Deeper: a holds b, b holds a.
 TEST_F(ArraysToCocoa, ACocoaCycleThroughAnotherArrayIsKept) {
   id a = cocoa::send<id>(Cls("NSMutableArray"), Sel("array"));
