@@ -1,6 +1,7 @@
 // Host Variants to Cocoa objects through +[NSDictionary ZVK_GetVariantAsNSObject:]: the type
 // codes, the unsigned refinement, the readers and the properties a thinner host falls back to,
 // and the host objects behind code 9 (MemoryBlocks, value objects, wrappers, everything else).
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -111,6 +112,66 @@ class HostWithoutTypes : public ThinHost {
 
 TEST_F(HostWithoutTypes, EveryVariantGivesNil) {
   for (const ScalarCase &c : kScalars) EXPECT_EQ(ToCocoa(c.make()), nil) << c.what;
+}
+
+// Every code outside the table gives nil. A host without VarType reads the code from the
+// Variant's "Type" property; a crafted class answers any code there.
+int64_t &CodeOf(REALobject o) {
+  return *reinterpret_cast<int64_t *>(reinterpret_cast<unsigned char *>(o) + 48);
+}
+int64_t CodeGetter(REALobject self, intptr_t) {
+  return CodeOf(self);
+}
+void CodedValuePartMain(REALresolver resolver) {
+  reinterpret_cast<RegisterPluginVersionFn>(resolver("RegisterPluginVersion"))(13);
+  static REALproperty type = [] {
+    REALproperty p{};
+    p.name = "Type";
+    p.type = "Integer";
+    p.flags = 6;
+    p.getter = reinterpret_cast<void *>(&CodeGetter);
+    return p;
+  }();
+  static REALclassDefinition d = [] {
+    REALclassDefinition c{};
+    c.version = 15;
+    c.name = "CodedValue";
+    c.dataSize = 16;
+    c.properties = &type;
+    c.propertyCount = 1;
+    return c;
+  }();
+  reinterpret_cast<void (*)(REALclassDefinition *)>(resolver("PluginRegisterClass"))(&d);
+}
+
+class UnsupportedCodes : public ThinHost {
+ protected:
+  void warmUp() override {
+    ThinHost::warmUp();
+    host().loadStatic("coded values", &CodedValuePartMain);
+  }
+};
+
+TEST_F(UnsupportedCodes, EveryCodeOutsideTheTableGivesNil) {
+  // The table's codes, and the unsigned codes a host may give itself.
+  const std::vector<int64_t> supported = {2,    3,    4,    5,    6,    7,    8,    9,   11,   16,
+                                          18,   19,   20,   21,   23,   26,   37,   38,  4098, 4099,
+                                          4100, 4101, 4103, 4104, 4105, 4107, 4134, 102, 103};
+  std::vector<int64_t> codes = {-1, int64_t{1} << 40};
+  for (int64_t code = 0; code <= 4200; ++code)
+    if (std::find(supported.begin(), supported.end(), code) == supported.end())
+      codes.push_back(code);
+  xhost::Object value = host().newObject("CodedValue");
+  int unexpected = 0;
+  for (int64_t code : codes) {
+    CodeOf(value.get()) = code;
+    if (id converted = ToCocoa(value)) {
+      ADD_FAILURE() << "code " << code << " gave " << Show(converted);
+      if (++unexpected == 5) break;
+    }
+  }
+  CodeOf(value.get()) = 8;
+  EXPECT_EQ(Show(ToCocoa(value)), "NSString \"\"") << "a code of the table is still read";
 }
 
 // ---------------------------------------------------------------------------------------------
