@@ -3,6 +3,7 @@
 // and the host objects behind code 9 (MemoryBlocks, value objects, wrappers, everything else).
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
@@ -114,37 +115,53 @@ TEST_F(HostWithoutTypes, EveryVariantGivesNil) {
   for (const ScalarCase &c : kScalars) EXPECT_EQ(ToCocoa(c.make()), nil) << c.what;
 }
 
-// Every code outside the table gives nil. A host without VarType reads the code from the
-// Variant's "Type" property; a crafted class answers any code there.
-int64_t &CodeOf(REALobject o) {
-  return *reinterpret_cast<int64_t *>(reinterpret_cast<unsigned char *>(o) + 48);
+// A crafted class of another part stands for Variants of any code on a host without VarType
+// and without reader entries: it answers its code through "Type" and its value through the
+// readers' properties "UInt32Value" and "PtrValue".
+struct Coded {
+  int64_t code;
+  uint64_t payload;
+};
+Coded &CodedOf(REALobject o) {
+  return *reinterpret_cast<Coded *>(reinterpret_cast<unsigned char *>(o) + 48);
 }
 int64_t CodeGetter(REALobject self, intptr_t) {
-  return CodeOf(self);
+  return CodedOf(self).code;
+}
+uint32_t UInt32Getter(REALobject self, intptr_t) {
+  return static_cast<uint32_t>(CodedOf(self).payload);
+}
+void *PtrGetter(REALobject self, intptr_t) {
+  return reinterpret_cast<void *>(CodedOf(self).payload);
+}
+REALproperty ReadOnly(const char *name, const char *type, void *getter) {
+  REALproperty p{};
+  p.name = name;
+  p.type = type;
+  p.flags = 6;
+  p.getter = getter;
+  return p;
 }
 void CodedValuePartMain(REALresolver resolver) {
   reinterpret_cast<RegisterPluginVersionFn>(resolver("RegisterPluginVersion"))(13);
-  static REALproperty type = [] {
-    REALproperty p{};
-    p.name = "Type";
-    p.type = "Integer";
-    p.flags = 6;
-    p.getter = reinterpret_cast<void *>(&CodeGetter);
-    return p;
-  }();
+  static REALproperty properties[] = {
+      ReadOnly("Type", "Integer", reinterpret_cast<void *>(&CodeGetter)),
+      ReadOnly("UInt32Value", "UInt32", reinterpret_cast<void *>(&UInt32Getter)),
+      ReadOnly("PtrValue", "Ptr", reinterpret_cast<void *>(&PtrGetter)),
+  };
   static REALclassDefinition d = [] {
     REALclassDefinition c{};
     c.version = 15;
     c.name = "CodedValue";
-    c.dataSize = 16;
-    c.properties = &type;
-    c.propertyCount = 1;
+    c.dataSize = sizeof(Coded);
+    c.properties = properties;
+    c.propertyCount = std::size(properties);
     return c;
   }();
   reinterpret_cast<void (*)(REALclassDefinition *)>(resolver("PluginRegisterClass"))(&d);
 }
 
-class UnsupportedCodes : public ThinHost {
+class CodedValues : public ThinHost {
  protected:
   void warmUp() override {
     ThinHost::warmUp();
@@ -152,7 +169,7 @@ class UnsupportedCodes : public ThinHost {
   }
 };
 
-TEST_F(UnsupportedCodes, EveryCodeOutsideTheTableGivesNil) {
+TEST_F(CodedValues, EveryCodeOutsideTheTableGivesNil) {
   // The table's codes, and the unsigned codes a host may give itself.
   const std::vector<int64_t> supported = {2,    3,    4,    5,    6,    7,    8,    9,   11,   16,
                                           18,   19,   20,   21,   23,   26,   37,   38,  4098, 4099,
@@ -164,14 +181,58 @@ TEST_F(UnsupportedCodes, EveryCodeOutsideTheTableGivesNil) {
   xhost::Object value = host().newObject("CodedValue");
   int unexpected = 0;
   for (int64_t code : codes) {
-    CodeOf(value.get()) = code;
+    CodedOf(value.get()).code = code;
     if (id converted = ToCocoa(value)) {
       ADD_FAILURE() << "code " << code << " gave " << Show(converted);
       if (++unexpected == 5) break;
     }
   }
-  CodeOf(value.get()) = 8;
+  CodedOf(value.get()).code = 8;
   EXPECT_EQ(Show(ToCocoa(value)), "NSString \"\"") << "a code of the table is still read";
+}
+
+// The colour's top byte is the host's transparency: 0 is opaque.
+TEST_F(CodedValues, ColorsBecomeGenericRGBColors) {
+  struct Case {
+    uint32_t color;
+    double red, green, blue, alpha;
+  };
+  const Case cases[] = {
+      {0x00FF0000u, 1, 0, 0, 1},
+      {0xFF000000u, 0, 0, 0, 0},
+      {0x80000000u, 0, 0, 0, 1.0 - 128 / 255.0},
+      {0x00336699u, 0x33 / 255.0, 0x66 / 255.0, 0x99 / 255.0, 1},
+  };
+  id generic = cocoa::send<id>(Cls("NSColorSpace"), Sel("genericRGBColorSpace"));
+  xhost::Object value = host().newObject("CodedValue");
+  for (const Case &c : cases) {
+    CodedOf(value.get()) = {16, c.color};
+    id color = ToCocoa(value);
+    ASSERT_TRUE(IsKind(color, "NSColor")) << std::hex << c.color << ": " << Show(color);
+    EXPECT_EQ(cocoa::send<id>(color, Sel("colorSpace")), generic);
+    const double got[] = {cocoa::send<double>(color, Sel("redComponent")),
+                          cocoa::send<double>(color, Sel("greenComponent")),
+                          cocoa::send<double>(color, Sel("blueComponent")),
+                          cocoa::send<double>(color, Sel("alphaComponent"))};
+    const double expected[] = {c.red, c.green, c.blue, c.alpha};
+    for (int i = 0; i < 4; ++i)
+      EXPECT_DOUBLE_EQ(got[i], expected[i]) << std::hex << c.color << " component " << i;
+  }
+}
+
+// A pointer Variant's object comes back retained once more and autoreleased; nil stays nil.
+TEST_F(CodedValues, APointerIsTheObjectItPointsAt) {
+  id object = conversion::New("NSImage");
+  xhost::Object value = host().newObject("CodedValue");
+  CodedOf(value.get()) = {26, 0};
+  EXPECT_EQ(ToCocoa(value), nil);
+  CodedOf(value.get()) = {26, reinterpret_cast<uint64_t>(object)};
+  CFIndex retains = CFGetRetainCount(object);
+  void *pool = objc_autoreleasePoolPush();
+  EXPECT_EQ(ToCocoa(value), object);
+  EXPECT_EQ(CFGetRetainCount(object), retains + 1);
+  objc_autoreleasePoolPop(pool);
+  EXPECT_EQ(CFGetRetainCount(object), retains);
 }
 
 // ---------------------------------------------------------------------------------------------
