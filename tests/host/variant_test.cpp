@@ -182,6 +182,28 @@ TEST_F(VariantTest, ThePropertiesAnswerAsTheReadersDo) {
   EXPECT_EQ(box.property<int64_t>("LongValue"), 4000000000LL);
   EXPECT_EQ(box.property<double>("DoubleValue"), 4e9);
   EXPECT_EQ(box.property<RBBoolean>("BooleanValue"), 1);
+  uint32_t u32 = 0;
+  int32_t i32 = 0;
+  int64_t i64 = 0;
+  uint64_t u64 = 0;
+  float single = 0;
+  RBBoolean boolean = 0;
+  EXPECT_TRUE(api.REALGetPropValueUInt32(box.get(), "UInt32Value", &u32));
+  EXPECT_TRUE(api.REALGetPropValueInt32(box.get(), "Int32Value", &i32));
+  EXPECT_TRUE(api.REALGetPropValueInt64(box.get(), "LongValue", &i64));
+  EXPECT_TRUE(api.REALGetPropValueUInt64(box.get(), "UInt64Value", &u64));
+  EXPECT_TRUE(api.REALGetPropValueSingle(box.get(), "SingleValue", &single));
+  EXPECT_TRUE(api.REALGetPropValueBoolean(box.get(), "BooleanValue", &boolean));
+  EXPECT_EQ(u32, 4000000000u);
+  EXPECT_EQ(i32, -294967296);
+  EXPECT_EQ(i64, 4000000000LL);
+  EXPECT_EQ(u64, 4000000000u);
+  EXPECT_EQ(single, 4e9f);
+  EXPECT_EQ(boolean, 1);
+  EXPECT_FALSE(api.REALGetPropValueInt32(box.get(), "UInt32Value", &i32))
+      << "a typed reader reads only a property of its own type";
+  void *pointer = nullptr;
+  EXPECT_FALSE(api.REALGetPropValuePtr(box.get(), "DoubleValue", &pointer));
   EXPECT_FALSE(api.REALSetPropValueInteger(box.get(), "Type", 8)) << "Type cannot be written";
   EXPECT_EQ(xhost::variantType(box), 2);
 }

@@ -157,7 +157,7 @@ std::string hostText(REALstring str, const char *what) {
   if (!str) return {};
   State &s = state();
   std::lock_guard guard(s.lock);
-  return liveString(str, what).bytes;
+  return std::string(liveString(str, what).bytes);
 }
 
 // Whether the configuration makes the host unable to reach this (normalised) path.

@@ -1,9 +1,8 @@
 // memory_blocks.cpp: the host class "MemoryBlock": a size and the bytes the block owns.
 //
 // The instance data (16 bytes, so that a plugin subclass's data comes after it) holds nothing
-// the plugin reads: the bytes are kept beside the object, keyed by it. Object records outlive
-// their objects as zombies, so a key is never reused; a dead block's bytes stay until the
-// process ends, as the host runs no code of its own when an object of a host class dies.
+// the plugin reads: the bytes are kept beside the object, keyed by it, and dropped when the
+// block dies (a freed block's address may be a new block's).
 #include <unordered_map>
 
 #include "internal.h"
@@ -59,6 +58,10 @@ void constructWithSize(REALobject self, RBInteger size) {
   bytes->assign(static_cast<size_t>(made), '\0');
 }
 
+void finalizeBlock(REALobject o) {
+  blockBytes().erase(o);
+}
+
 }  // namespace
 
 void installMemoryBlockClass(State &s) {
@@ -71,6 +74,7 @@ void installMemoryBlockClass(State &s) {
   constructor.function = reinterpret_cast<void *>(&constructWithSize);
   constructor.declaration = "Constructor(bytes as Integer)";
   cls->builtinMethods = {constructor};
+  cls->finalize = &finalizeBlock;
   gMemoryBlock = cls.get();
   s.byName.emplace(lowerCase(cls->name), cls.get());
   s.classes.push_back(std::move(cls));

@@ -35,15 +35,13 @@ constexpr const char *kVarTypeDeclaration = "VarType(value As Variant) As Intege
 constexpr const char *kGetTrueFolderItemDeclaration =
     "GetTrueFolderItem(path As String, pathMode As Integer) As FolderItem";
 
-// The bytes of a live string, looked up under the lock; nil is the empty string. A live
+// The bytes of a live string; nil is the empty string. A live
 // string's bytes never change and the caller's reference keeps them, so they are read in place.
 std::string_view stringBytes(REALstring str, const char *what, uint32_t *encoding) {
   if (!str) {
     *encoding = kEncodingRawBytes;
     return {};
   }
-  State &s = state();
-  std::lock_guard guard(s.lock);
   StrRec &r = liveString(str, what);
   *encoding = r.encoding;
   return r.bytes;
@@ -51,8 +49,6 @@ std::string_view stringBytes(REALstring str, const char *what, uint32_t *encodin
 
 RBInteger hostLenB(REALstring str) {
   if (!str) return 0;
-  State &s = state();
-  std::lock_guard guard(s.lock);
   return static_cast<RBInteger>(liveString(str, "LenB").bytes.size());
 }
 
@@ -104,8 +100,6 @@ int64_t heldStringData() {
 // Retags the bytes without converting them; the plugin tags strings it built without encoding.
 void impl_REALSetStringEncoding(REALstring str, uint32_t encoding) {
   if (!str) return;
-  State &s = state();
-  std::lock_guard guard(s.lock);
   liveString(str, "REALSetStringEncoding").encoding = encoding;
 }
 
@@ -179,9 +173,7 @@ void impl_REALDisposeStringData(REALstringData *record) {
 // The string's own bytes, NUL-terminated; valid while the string lives. Null for nil.
 const char *impl_REALGetStringContents(REALstring str) {
   if (!str) return nullptr;
-  State &s = state();
-  std::lock_guard guard(s.lock);
-  return liveString(str, "REALGetStringContents").bytes.c_str();
+  return liveString(str, "REALGetStringContents").bytes.data();
 }
 
 // The host's framework methods by declaration. Only the global module (a null module name) has

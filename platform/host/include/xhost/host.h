@@ -42,6 +42,9 @@ struct Config {
   // Keep the stack of each object's and string's last release, so that a later use of the dead
   // value reports where it died as well. Costs a stack walk per death; benchmarks turn it off.
   bool recordDeathStacks = true;
+  // How many dead objects, and how many dead strings, are kept as zombies (their blocks marked
+  // dead, so that a later use is caught and named) before the oldest is freed; 0 frees at once.
+  size_t quarantine = 65536;
   // Whether REALGetStringCFString (and REALCopyStringCFString) answer a CF string; false makes
   // the plugin build its CF strings from the bytes itself, as with a host that supplies none.
   bool supplyCFStrings = true;
