@@ -84,6 +84,15 @@ TEST_F(DictionaryTest, KeysMatchWithinTheirKindOnly) {
       {"an object / another", someObject, host().newObject("RuntimeException"), false},
       {"nil / nil", xhost::Object(), xhost::Object(), true},
       {"nil / String \"\"", xhost::Object(), text(""), false},
+      {"Text \"ab\" / String \"AB\"", xhost::newVariantText(xhost::String("ab")), text("AB"), true},
+      {"Int32 -1 / Int64 -1", xhost::newVariantInt32(-1), xhost::newVariantInteger(-1), true},
+      {"Currency 0.5 / Double 0.5", xhost::newVariantCurrency(5000), xhost::newVariantDouble(0.5),
+       true},
+      {"Color &h00FF0000 / itself", xhost::newVariantColor(0xFF0000u),
+       xhost::newVariantColor(0xFF0000u), true},
+      {"Color &h00000001 / Int64 1", xhost::newVariantColor(1), xhost::newVariantInteger(1), false},
+      {"Ptr 1 / Int64 1", xhost::newVariantPtr(reinterpret_cast<const void *>(uintptr_t{1})),
+       xhost::newVariantInteger(1), false},
   };
   for (const Case &c : cases) {
     d.call("RemoveAll()");

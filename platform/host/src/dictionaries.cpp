@@ -42,7 +42,7 @@ std::vector<Pair> &pairsOf(REALobject d, const char *what) {
 
 // What a key is compared by: its kind and its value in that kind's terms.
 struct KeyIdentity {
-  int group = 0;  // 0 nil, 1 object, 2 text, 3 integer, 5 real, 6 Boolean
+  int group = 0;  // 0 nil, 1 object, 2 text, 3 integer, 5 real, 6 Boolean, 7 Color, 8 Ptr
   std::string text;
   int64_t i = 0;
   uint64_t u = 0;
@@ -52,11 +52,13 @@ struct KeyIdentity {
 
 KeyIdentity identityOf(REALobject key) {
   KeyIdentity k;
-  switch (variantTypeCode(key)) {
+  int64_t code = variantTypeCode(key);
+  switch (code) {
     case kVariantTypeNil:
       k.group = 0;
       break;
-    case kVariantTypeString: {
+    case kVariantTypeString:
+    case kVariantTypeText: {
       k.group = 2;
       REALstring s = impl_REALGetVariantString(key);
       if (s) {
@@ -74,12 +76,18 @@ KeyIdentity identityOf(REALobject key) {
       break;
     case kVariantTypeSingle:
     case kVariantTypeDouble:
+    case kVariantTypeCurrency:
       k.group = 5;
       k.d = impl_REALGetVariantDouble(key);
       break;
     case kVariantTypeBoolean:
       k.group = 6;
       k.i = impl_REALGetVariantBoolean(key);
+      break;
+    case kVariantTypeColor:
+    case kVariantTypePtr:
+      k.group = code == kVariantTypeColor ? 7 : 8;
+      k.u = impl_REALGetVariantUInt64(key);
       break;
     default:
       k.group = 1;
@@ -98,6 +106,8 @@ bool sameKey(const KeyIdentity &a, const KeyIdentity &b) {
     case 2:
       return a.text == b.text;
     case 3:
+    case 7:
+    case 8:
       return a.u == b.u;
     case 5:
       return a.d == b.d;
