@@ -70,8 +70,10 @@ std::string Describe(const xhost::Object &value) {
   if (type >= xhost::kVariantTypeArray) {
     xhost::Array array = xhost::Array::borrow(value.get());
     std::string text = std::string(xhost::elementTypeName(array.type())) + " array (";
-    for (const xhost::Object &element : array.elements<xhost::Object>())
-      text += " " + Describe(element);
+    for (const xhost::Object &element : array.elements<xhost::Object>()) {
+      text += ' ';
+      text += Describe(element);
+    }
     return text + " )";
   }
   if (type != xhost::kVariantTypeObject && type != xhost::kVariantTypeDate)
@@ -99,7 +101,11 @@ std::string Describe(const xhost::Object &value) {
   if (name == "FolderItem") return name + " " + value.property<xhost::String>("NativePath").bytes();
   if (name == "Dictionary") {
     std::string text = "Dictionary {";
-    for (const std::string &pair : PairsOf(value)) text += " " + pair + ";";
+    for (const std::string &pair : PairsOf(value)) {
+      text += ' ';
+      text += pair;
+      text += ';';
+    }
     return text + " }";
   }
   return name;
