@@ -359,7 +359,7 @@ bool isArray(REALobject o) {
 
 int64_t arrayTypeCode(REALobject o) {
   if (!isArrayClass(liveRecord(o, "the Variant type").cls)) return 0;
-  const ArrayRec &a = recordOf(o);
+  const ArrayRec &a = arrayOf(o, "the Variant type");
   int64_t element = kVariantTypeObject;
   switch (a.type) {
     case ElementType::Boolean:
