@@ -10,6 +10,18 @@
 //       ZVK_GetVariantAsNSObject: of v, converted back with ZVK_NewVariantFromNSObject:
 //   ProbeDescription(v as Variant) as String
 //       "ClassName: description" of ZVK_GetVariantAsNSObject: of v; "" for nil
+//   ProbeServices() as String
+//       each of the seven converter services NSDictionary answers, with its type encoding
+//   ProbeDictionaryRoundTrip(d as Dictionary) as Dictionary
+//       ZVK_NewNSDictionary: of d, converted back with ZVK_NSDictionaryRB:
+//   ProbeArrayRoundTrip(items() as Variant) as Variant()
+//       ZVK_CreateVariantArray:ReturnNilOnZeroCount: of the array (the flag clear), filled into
+//       a new host object array with ZVK_FillVariantArray:toArray:
+//   ProbeNumberRoundTrip(v as Variant) as Variant
+//       ZVK_GetVariantAsNSObject: of v, converted back with ZVK_NSNumberToVariant:
+//   ProbeGuarded(body as ProbeAction)
+//       runs host code inside this part's guard: a Cocoa exception the host code raises
+//       (NSExceptionZVK.RaiseException) is caught here, as by any part that calls host code
 //
 // What could not be made is nil, and nil goes to the converter like any other object: its
 // answer for nil is the result. Each converter is asked for with respondsToSelector: before it
@@ -293,6 +305,71 @@ REALstring ProbeDescription(REALobject v) {
   });
 }
 
+// The seven class methods of NSDictionary(VariantZVK), in the order the family lists them.
+const char *const kServices[] = {
+    "ZVK_NSDictionaryRB:",           "ZVK_NewNSDictionary:",
+    "ZVK_NewVariantFromNSObject:",   "ZVK_NSNumberToVariant:",
+    "ZVK_GetVariantAsNSObject:",     "ZVK_CreateVariantArray:ReturnNilOnZeroCount:",
+    "ZVK_FillVariantArray:toArray:",
+};
+
+REALstring ProbeServices() {
+  std::string text;
+  Class dictionary = objc_getClass("NSDictionary");
+  for (const char *service : kServices) {
+    if (!ClassAnswers("NSDictionary", service)) continue;
+    Method m = class_getClassMethod(dictionary, Sel(service));
+    const char *encoding = m ? method_getTypeEncoding(m) : nullptr;
+    text += std::string(text.empty() ? "" : " ") + service + " " + (encoding ? encoding : "?");
+  }
+  return BuildString(text);
+}
+
+REALobject ProbeDictionaryRoundTrip(REALobject d) {
+  return Guarded<REALobject>([&]() -> REALobject {
+    if (!ClassAnswers("NSDictionary", "ZVK_NewNSDictionary:") ||
+        !ClassAnswers("NSDictionary", "ZVK_NSDictionaryRB:"))
+      return nullptr;
+    Class dictionary = objc_getClass("NSDictionary");
+    id cocoa = cocoa::send<id>(dictionary, Sel("ZVK_NewNSDictionary:"), d);
+    return cocoa::send<REALobject>(dictionary, Sel("ZVK_NSDictionaryRB:"), cocoa);
+  });
+}
+
+REALobject ProbeArrayRoundTrip(REALobject items) {
+  return Guarded<REALobject>([&]() -> REALobject {
+    if (!ClassAnswers("NSDictionary", "ZVK_CreateVariantArray:ReturnNilOnZeroCount:") ||
+        !ClassAnswers("NSDictionary", "ZVK_FillVariantArray:toArray:"))
+      return nullptr;
+    auto create =
+        entry<REALobject (*)(RBInteger, RBInteger)>("RuntimeArrayCreateSingleDimBoundedArray");
+    REALobject result = create ? create(4, -1) : nullptr;
+    if (!result) return nullptr;
+    Class dictionary = objc_getClass("NSDictionary");
+    id cocoa = cocoa::send<id>(dictionary, Sel("ZVK_CreateVariantArray:ReturnNilOnZeroCount:"),
+                               items, static_cast<BOOL>(NO));
+    cocoa::send<void>(dictionary, Sel("ZVK_FillVariantArray:toArray:"), result, cocoa);
+    return result;
+  });
+}
+
+REALobject ProbeNumberRoundTrip(REALobject v) {
+  return Guarded<REALobject>([&]() -> REALobject {
+    if (!ClassAnswers("NSDictionary", "ZVK_NSNumberToVariant:")) return nullptr;
+    return cocoa::send<REALobject>(objc_getClass("NSDictionary"), Sel("ZVK_NSNumberToVariant:"),
+                                   ObjectOfVariant(v));
+  });
+}
+
+void ProbeGuarded(REALobject body) {
+  Guarded<int>([&] {
+    auto invokerOf = entry<void *(*)(REALobject)>("PluginGetDelegateInvoker");
+    void *invoker = invokerOf ? invokerOf(body) : nullptr;
+    if (invoker) reinterpret_cast<void (*)(REALobject)>(invoker)(body);
+    return 0;
+  });
+}
+
 #define PROBE_METHOD(fn, declaration) \
   { reinterpret_cast<void *>(&fn), nullptr, declaration, 4, 0, 0, nullptr }
 REALmethodDefinition gModuleMethods[] = {
@@ -300,6 +377,15 @@ REALmethodDefinition gModuleMethods[] = {
     PROBE_METHOD(ProbeNewValue, "ProbeNewValue(kind as String, text as String) as Variant"),
     PROBE_METHOD(ProbeRoundTrip, "ProbeRoundTrip(v as Variant) as Variant"),
     PROBE_METHOD(ProbeDescription, "ProbeDescription(v as Variant) as String"),
+    PROBE_METHOD(ProbeServices, "ProbeServices() as String"),
+    PROBE_METHOD(ProbeDictionaryRoundTrip,
+                 "ProbeDictionaryRoundTrip(d as Dictionary) as Dictionary"),
+    PROBE_METHOD(ProbeArrayRoundTrip, "ProbeArrayRoundTrip(items() as Variant) as Variant()"),
+    PROBE_METHOD(ProbeNumberRoundTrip, "ProbeNumberRoundTrip(v as Variant) as Variant"),
+    PROBE_METHOD(ProbeGuarded, "ProbeGuarded(body as ProbeAction)"),
+};
+REALdelegate gModuleDelegates[] = {
+    {"ProbeAction()", 4, 0, 0, nullptr},
 };
 #undef PROBE_METHOD
 
@@ -315,6 +401,8 @@ void RegisterProbeModule() {
   gModule.flags = 4;
   gModule.methods = gModuleMethods;
   gModule.methodCount = std::size(gModuleMethods);
+  gModule.delegates = gModuleDelegates;
+  gModule.delegateCount = std::size(gModuleDelegates);
   registerModule(&gModule);
 }
 
