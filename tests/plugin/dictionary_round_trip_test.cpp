@@ -128,15 +128,11 @@ class DictionaryRoundTrip : public conversion::ConversionTest {
 TEST_F(DictionaryRoundTrip, EveryKindOfKeyAndValueComesBack) {
   xhost::Object nested = NewDictionary();
   Set(nested, Text("n"), xhost::newVariantInteger(1));
-  xhost::Object point = host().newObject("NSPointZVK");
-  DataOf<NSPoint>(point) = {1.5, -2};
+  xhost::Object point = NewValueObject<NSPoint>("NSPointZVK", {1.5, -2});
   xhost::Object other = host().newObject("RuntimeException");
-  xhost::Object size = host().newObject("NSSizeZVK");
-  DataOf<NSSize>(size) = {3, 4};
-  xhost::Object rect = host().newObject("NSRectZVK");
-  DataOf<NSRect>(rect) = {{1, 2}, {3, 4}};
-  xhost::Object range = host().newObject("NSRangeZVK");
-  DataOf<NSRange>(range) = {5, 3};
+  xhost::Object size = NewValueObject<NSSize>("NSSizeZVK", {3, 4});
+  xhost::Object rect = NewValueObject<NSRect>("NSRectZVK", {{1, 2}, {3, 4}});
+  xhost::Object range = NewValueObject<NSRange>("NSRangeZVK", {5, 3});
   xhost::Object wrapper = conversion::Convert(conversion::New("NSImage"));
   ASSERT_EQ(wrapper.className(), "NSImageZVK");
   struct Pair {

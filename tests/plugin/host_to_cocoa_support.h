@@ -85,6 +85,14 @@ Record &DataOf(const xhost::Object &o) {
   return *reinterpret_cast<Record *>(reinterpret_cast<unsigned char *>(o.get()) + 48);
 }
 
+// A new value object of the host class holding the record.
+template <class Record>
+xhost::Object NewValueObject(const char *hostClass, const Record &record) {
+  xhost::Object o = xhost::Host::get().newObject(hostClass);
+  DataOf<Record>(o) = record;
+  return o;
+}
+
 }  // namespace hosttococoa
 
 #endif  // QUILL_TESTS_PLUGIN_HOST_TO_COCOA_SUPPORT_H

@@ -251,14 +251,10 @@ TEST_F(VariantsToCocoa, AMemoryBlockBecomesACopyOfItsBytesAndAnEmptyOneNil) {
 }
 
 TEST_F(VariantsToCocoa, ValueObjectsBecomeNSValuesOfTheirRecords) {
-  xhost::Object point = host().newObject("NSPointZVK");
-  DataOf<NSPoint>(point) = {1, 2};
-  xhost::Object size = host().newObject("NSSizeZVK");
-  DataOf<NSSize>(size) = {3, 4};
-  xhost::Object rect = host().newObject("NSRectZVK");
-  DataOf<NSRect>(rect) = {{1, 2}, {3, 4}};
-  xhost::Object range = host().newObject("NSRangeZVK");
-  DataOf<NSRange>(range) = {5, 3};
+  xhost::Object point = NewValueObject<NSPoint>("NSPointZVK", {1, 2});
+  xhost::Object size = NewValueObject<NSSize>("NSSizeZVK", {3, 4});
+  xhost::Object rect = NewValueObject<NSRect>("NSRectZVK", {{1, 2}, {3, 4}});
+  xhost::Object range = NewValueObject<NSRange>("NSRangeZVK", {5, 3});
   EXPECT_EQ(Show(ToCocoa(point)), "NSValue {CGPoint=dd} NSPoint: {1, 2}");
   EXPECT_EQ(Show(ToCocoa(size)), "NSValue {CGSize=dd} NSSize: {3, 4}");
   EXPECT_EQ(Show(ToCocoa(rect)),
