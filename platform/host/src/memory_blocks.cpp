@@ -27,6 +27,10 @@ std::string *bytesOfBlock(REALobject o, const char *what) {
   return &blockBytes()[o];
 }
 
+void finalizeBlock(REALobject o) {
+  blockBytes().erase(o);
+}
+
 // Raises OutOfMemoryException with this message in the current call from the host.
 void raiseOutOfMemory(const std::string &message) {
   REALobject e = impl_REALnewInstance("OutOfMemoryException");
@@ -58,10 +62,6 @@ void constructWithSize(REALobject self, RBInteger size) {
   bytes->assign(static_cast<size_t>(made), '\0');
 }
 
-void finalizeBlock(REALobject o) {
-  blockBytes().erase(o);
-}
-
 }  // namespace
 
 void installMemoryBlockClass(State &s) {
@@ -70,11 +70,11 @@ void installMemoryBlockClass(State &s) {
   cls->kind = ClassKind::Builtin;
   cls->ownDataSize = 16;
   cls->dataOffset = static_cast<int64_t>(kREALobjectDataOffset);
+  cls->finalize = &finalizeBlock;
   REALmethodDefinition constructor{};
   constructor.function = reinterpret_cast<void *>(&constructWithSize);
   constructor.declaration = "Constructor(bytes as Integer)";
   cls->builtinMethods = {constructor};
-  cls->finalize = &finalizeBlock;
   gMemoryBlock = cls.get();
   s.byName.emplace(lowerCase(cls->name), cls.get());
   s.classes.push_back(std::move(cls));
