@@ -166,13 +166,15 @@ id NewNSDictionary(REALobject dictionary) {
   using KeyGetter = REALobject (*)(REALobject, RBInteger);
   using Getter = REALobject (*)(REALobject, REALobject);
   for (RBInteger i = 0; i < count; ++i) {
+    // Both are released on every way out of the round, the key first.
+    REALobject value = nullptr;
+    rbFreeLater releaseValue(&value, nullptr);
     auto keyGetter = DictionaryMethodOf<KeyGetter>(dictionary, DictionaryMethod::KeyGetter);
     REALobject key = keyGetter ? keyGetter(dictionary, i) : nullptr;
     rbFreeLater releaseKey(&key, nullptr);
     // The value is asked for even under a nil key; the pair is dropped below.
     auto getter = DictionaryMethodOf<Getter>(dictionary, DictionaryMethod::Getter);
-    REALobject value = getter ? getter(dictionary, key) : nullptr;
-    rbFreeLater releaseValue(&value, nullptr);
+    value = getter ? getter(dictionary, key) : nullptr;
     if (!key) continue;
 
     id nkey = GetVariantAsNSObject(key);

@@ -262,35 +262,20 @@ id GetVariantAsNSObject(REALobject value) {
   return nil;
 }
 
-REALstring GetVariantString(REALobject v) {
-  return ReadVariant<REALstring, host::REALGetVariantString, host::REALGetPropValueString>(
-      v, "StringValue");
-}
-double GetVariantDouble(REALobject v) {
-  return ReadVariant<double, host::REALGetVariantDouble, host::REALGetPropValueDouble>(
-      v, "DoubleValue");
-}
-float GetVariantSingle(REALobject v) {
-  return ReadVariant<float, host::REALGetVariantSingle, host::REALGetPropValueSingle>(
-      v, "SingleValue");
-}
-RBBoolean GetVariantBoolean(REALobject v) {
-  return ReadVariant<RBBoolean, host::REALGetVariantBoolean, host::REALGetPropValueBoolean>(
-      v, "BooleanValue");
-}
-int32_t GetVariantInt32(REALobject v) {
-  return ReadVariant<int32_t, host::REALGetVariantInt32, host::REALGetPropValueInt32>(v,
-                                                                                      "Int32Value");
-}
-int64_t GetVariantInt64(REALobject v) {
-  return ReadVariant<int64_t, host::REALGetVariantInt64, host::REALGetPropValueInt64>(v,
-                                                                                      "LongValue");
-}
-uint32_t GetVariantUInt32(REALobject v) {
-  return ReadVariant<uint32_t, host::REALGetVariantUInt32, host::REALGetPropValueUInt32>(
-      v, "UInt32Value");
-}
-uint64_t GetVariantUInt64(REALobject v) {
-  return ReadVariant<uint64_t, host::REALGetVariantUInt64, host::REALGetPropValueUInt64>(
-      v, "UInt64Value");
-}
+// The eight readers: name, value type, reader entry, typed property getter, property.
+#define QUILL_VARIANT_READERS(X)                                                        \
+  X(String, REALstring, REALGetVariantString, REALGetPropValueString, "StringValue")    \
+  X(Double, double, REALGetVariantDouble, REALGetPropValueDouble, "DoubleValue")        \
+  X(Single, float, REALGetVariantSingle, REALGetPropValueSingle, "SingleValue")         \
+  X(Boolean, RBBoolean, REALGetVariantBoolean, REALGetPropValueBoolean, "BooleanValue") \
+  X(Int32, int32_t, REALGetVariantInt32, REALGetPropValueInt32, "Int32Value")           \
+  X(Int64, int64_t, REALGetVariantInt64, REALGetPropValueInt64, "LongValue")            \
+  X(UInt32, uint32_t, REALGetVariantUInt32, REALGetPropValueUInt32, "UInt32Value")      \
+  X(UInt64, uint64_t, REALGetVariantUInt64, REALGetPropValueUInt64, "UInt64Value")
+
+#define QUILL_VARIANT_READER(name, type, entry, getter, property)     \
+  type GetVariant##name(REALobject v) {                               \
+    return ReadVariant<type, host::entry, host::getter>(v, property); \
+  }
+QUILL_VARIANT_READERS(QUILL_VARIANT_READER)
+#undef QUILL_VARIANT_READER

@@ -4,12 +4,15 @@
 // values that convert to nothing, missing members, deep nesting, and a dictionary that holds
 // itself on either side.
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "cocoa/cfdictionary.h"
 #include "host_to_cocoa_support.h"
+#include "xhost/dates.h"
 #include "xhost/folder_item.h"
 #include "xhost/memory_block.h"
 
@@ -51,26 +54,76 @@ std::vector<std::string> PairsOf(const xhost::Object &d) {
   std::sort(pairs.begin(), pairs.end());
   return pairs;
 }
+template <class... Fields>
+std::string Numbers(Fields... fields) {
+  std::string text;
+  for (double field : {static_cast<double>(fields)...}) {
+    char number[32];
+    std::snprintf(number, sizeof number, " %g", field);
+    text += number;
+  }
+  return text;
+}
 std::string Describe(const xhost::Object &value) {
   if (!value) return "nil";
-  if (xhost::variantType(value) != xhost::kVariantTypeObject)
+  int64_t type = xhost::variantType(value);
+  if (type >= xhost::kVariantTypeArray) {
+    xhost::Array array = xhost::Array::borrow(value.get());
+    std::string text = std::string(xhost::elementTypeName(array.type())) + " array (";
+    for (const xhost::Object &element : array.elements<xhost::Object>()) {
+      text += ' ';
+      text += Describe(element);
+    }
+    return text + " )";
+  }
+  if (type != xhost::kVariantTypeObject && type != xhost::kVariantTypeDate)
     return value.className() + " " + xhost::variantText(value);
   std::string name = value.className();
   if (name == "MemoryBlock") return name + " \"" + xhost::memoryBlockBytes(value) + "\"";
-  if (name == "NSPointZVK") {
+  if (name == "NSPointZVK" || name == "NSSizeZVK") {
     NSPoint p = DataOf<NSPoint>(value);
-    return name + " " + std::to_string(p.x) + " " + std::to_string(p.y);
+    return name + Numbers(p.x, p.y);
+  }
+  if (name == "NSRectZVK") {
+    NSRect r = DataOf<NSRect>(value);
+    return name + Numbers(r.origin.x, r.origin.y, r.size.width, r.size.height);
+  }
+  if (name == "NSRangeZVK") {
+    NSRange r = DataOf<NSRange>(value);
+    return name + Numbers(r.location, r.length);
+  }
+  if (name == "Date") {
+    return name + Numbers(value.property<int64_t>("Year"), value.property<int64_t>("Month"),
+                          value.property<int64_t>("Day"), value.property<int64_t>("Hour"),
+                          value.property<int64_t>("Minute"), value.property<int64_t>("Second"),
+                          value.property<double>("GMTOffset"));
   }
   if (name == "FolderItem") return name + " " + value.property<xhost::String>("NativePath").bytes();
   if (name == "Dictionary") {
     std::string text = "Dictionary {";
-    for (const std::string &pair : PairsOf(value)) text += " " + pair + ";";
+    for (const std::string &pair : PairsOf(value)) {
+      text += ' ';
+      text += pair;
+      text += ';';
+    }
     return text + " }";
   }
   return name;
 }
 
-class DictionaryRoundTrip : public conversion::ConversionTest {};
+// Dates are read in a zone with daylight saving, so that an offset that is not the zone's
+// standard one has to come back too.
+class DictionaryRoundTrip : public conversion::ConversionTest {
+ protected:
+  void configure(xhost::Config &config) override {
+    setenv("TZ", "Europe/Berlin", 1);
+    ConversionTest::configure(config);
+  }
+  void TearDown() override {
+    ConversionTest::TearDown();
+    unsetenv("TZ");
+  }
+};
 
 TEST_F(DictionaryRoundTrip, EveryKindOfKeyAndValueComesBack) {
   xhost::Object nested = NewDictionary();
@@ -78,6 +131,12 @@ TEST_F(DictionaryRoundTrip, EveryKindOfKeyAndValueComesBack) {
   xhost::Object point = host().newObject("NSPointZVK");
   DataOf<NSPoint>(point) = {1.5, -2};
   xhost::Object other = host().newObject("RuntimeException");
+  xhost::Object size = host().newObject("NSSizeZVK");
+  DataOf<NSSize>(size) = {3, 4};
+  xhost::Object rect = host().newObject("NSRectZVK");
+  DataOf<NSRect>(rect) = {{1, 2}, {3, 4}};
+  xhost::Object range = host().newObject("NSRangeZVK");
+  DataOf<NSRange>(range) = {5, 3};
   xhost::Object wrapper = conversion::Convert(conversion::New("NSImage"));
   ASSERT_EQ(wrapper.className(), "NSImageZVK");
   struct Pair {
@@ -106,8 +165,39 @@ TEST_F(DictionaryRoundTrip, EveryKindOfKeyAndValueComesBack) {
       {Text("folder"), xhost::newFolderItem("/tmp"), "_VariantString folder => FolderItem /tmp"},
       {Text("nested"), nested,
        "_VariantString nested => Dictionary { _VariantString n => _VariantInt64 1; }"},
-      {Text("point"), point, "_VariantString point => NSPointZVK 1.500000 -2.000000"},
+      {Text("point"), point, "_VariantString point => NSPointZVK 1.5 -2"},
       {Text("other"), other, "_VariantString other => RuntimeException"},
+      {Text("int32"), xhost::newVariantInt32(-7), "_VariantString int32 => _VariantInt64 -7"},
+      {Text("currency"), xhost::newVariantCurrency(125000),
+       "_VariantString currency => _VariantDouble 12.5"},
+      {Text("text kind"), xhost::newVariantText(xhost::String("t")),
+       "_VariantString text kind => _VariantString t"},
+      {Text("color"), xhost::newVariantColor(0x00FF0000u), "_VariantString color => NSColorZVK"},
+      {Text("date"), xhost::newDate(2023, 7, 15, 14, 0, 0, 2.0),
+       "_VariantString date => Date 2023 7 15 14 0 0 2"},
+      {Text("date-time"), xhost::newDateTime(1673784000, "Europe/Berlin"),
+       "_VariantString date-time => Date 2023 1 15 13 0 0 1"},
+      {Text("integers"), xhost::Array::integers({1, -2}).object(),
+       "_VariantString integers => Object array ( _VariantInt64 1 _VariantInt64 -2 )"},
+      {Text("doubles"), xhost::Array::of<double>(xhost::ElementType::Double, {0.5}).object(),
+       "_VariantString doubles => Object array ( _VariantDouble 0.5 )"},
+      {Text("strings"), xhost::Array::strings({"a", ""}).object(),
+       "_VariantString strings => Object array ( _VariantString a _VariantString  )"},
+      {Text("booleans"), xhost::Array::of<bool>(xhost::ElementType::Boolean, {true}).object(),
+       "_VariantString booleans => Object array ( _VariantBoolean True )"},
+      {Text("objects"), xhost::Array::objects({Text("x"), other, nested}).object(),
+       "_VariantString objects => Object array ( _VariantString x RuntimeException Dictionary { "
+       "_VariantString n => _VariantInt64 1; } )"},
+      {Text("size"), size, "_VariantString size => NSSizeZVK 3 4"},
+      {Text("rect"), rect, "_VariantString rect => NSRectZVK 1 2 3 4"},
+      {Text("range"), range, "_VariantString range => NSRangeZVK 5 3"},
+      {xhost::newVariantInt32(3), Text("int32 key"), "_VariantInt64 3 => _VariantString int32 key"},
+      {xhost::newVariantUInt64(std::numeric_limits<uint64_t>::max()), Text("uint64 key"),
+       "_VariantUInt64 18446744073709551615 => _VariantString uint64 key"},
+      {xhost::newVariantSingle(0.5f), Text("single key"),
+       "_VariantSingle 0.5 => _VariantString single key"},
+      {xhost::newDate(2001, 1, 1, 1, 0, 0, 1.0), Text("date key"),
+       "Date 2001 1 1 1 0 0 1 => _VariantString date key"},
       {Text("wrapper"), wrapper, "_VariantString wrapper => NSImageZVK"},
       {xhost::newVariantInteger(7), Text("seven"), "_VariantInt64 7 => _VariantString seven"},
       {xhost::newVariantDouble(2.5), Text("d"), "_VariantDouble 2.5 => _VariantString d"},

@@ -3,6 +3,8 @@
 // and the host objects behind code 9 (MemoryBlocks, value objects, wrappers, everything else).
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <iterator>
 #include <limits>
 #include <string>
@@ -292,6 +294,39 @@ TEST_F(VariantsToCocoa, OtherHostObjectsTravelInAnObjectWrapper) {
     objc_autoreleasePoolPop(pool);
     EXPECT_EQ(object.refCount(), references) << hostClass;
   }
+}
+
+// With the debug log on, the object chain names the group that matched: a cached wrapper class
+// by its label and then with the handle, the object wrapper by its class.
+class TracedObjects : public VariantsToCocoa {
+ protected:
+  void configure(xhost::Config &config) override {
+    setenv("ZVKDEBUG", "1", 1);
+    VariantsToCocoa::configure(config);
+  }
+  void TearDown() override {
+    unsetenv("ZVKDEBUG");
+    VariantsToCocoa::TearDown();
+  }
+};
+
+TEST_F(TracedObjects, TheChainTracesTheGroupThatMatched) {
+  id image = conversion::New("NSImage");
+  xhost::Object wrapper = host().newObject("NSImageZVK");
+  DataOf<id>(wrapper) = objc_retain(image);
+  clearLog();
+  ToCocoa(wrapper);
+  char withHandle[64];
+  std::snprintf(withHandle, sizeof withHandle, "ZVK Debug: NSImage %p", static_cast<void *>(image));
+  std::vector<std::string> lines = logLines();
+  auto at = std::find(lines.begin(), lines.end(), "ZVK Debug: NSImage");
+  ASSERT_NE(at, lines.end()) << ::testing::PrintToString(lines);
+  ASSERT_NE(at + 1, lines.end());
+  EXPECT_EQ(*(at + 1), withHandle);
+  clearLog();
+  ToCocoa(host().newObject("RuntimeException"));
+  EXPECT_TRUE(logged("ZVK Debug: ZVKREALobjectWrapperClass 0x"))
+      << ::testing::PrintToString(logLines());
 }
 
 // A class of the cached group registered after its test first ran (while it was missing) is
