@@ -127,6 +127,33 @@ TEST_F(DictionaryTest, AMissingKeyOrIndexRaisesAndChangesNothing) {
             "fallback");
 }
 
+// Many pairs, found by hash: after removals in the middle and appends after them, every key
+// still finds its own value and the order of the pairs is kept.
+TEST_F(DictionaryTest, ManyPairsStayFoundAcrossRemovalsAndAppends) {
+  xhost::Object d = host().newObject("Dictionary");
+  auto keyOf = [](int i) {
+    return i % 2 ? xhost::newVariantInteger(i)
+                 : xhost::newVariant(xhost::String(std::to_string(i)));
+  };
+  constexpr int kPairs = 600;
+  for (int i = 0; i < kPairs; ++i) d.call(kSetter, keyOf(i), xhost::newVariantInteger(i * 10));
+  for (int i = 0; i < kPairs; i += 3) d.call("Remove(key As Variant)", keyOf(i));
+  d.call(kSetter, keyOf(0), xhost::newVariantInteger(-1));
+  for (int i = 0; i < kPairs; ++i) {
+    bool present = i == 0 || i % 3 != 0;
+    ASSERT_EQ(d.call<RBBoolean>("HasKey(key As Variant) As Boolean", keyOf(i)) != 0, present) << i;
+    if (present && i) {
+      ASSERT_EQ(xhost::variantText(d.call<xhost::Object>(kGetter, keyOf(i))),
+                std::to_string(i * 10));
+    }
+  }
+  int64_t count = d.property<int64_t>("KeyCount");
+  EXPECT_EQ(count, kPairs - kPairs / 3 + 1);
+  EXPECT_EQ(xhost::variantText(d.call<xhost::Object>(kKeyGetter, int64_t{0})), "1");
+  EXPECT_EQ(xhost::variantText(d.call<xhost::Object>(kKeyGetter, count - 1)), "0")
+      << "the key stored again after its removal is the last pair";
+}
+
 TEST_F(DictionaryTest, ReplacingRemovingAndListingKeepTheOrderAndTheReferences) {
   xhost::Object d = host().newObject("Dictionary");
   xhost::Object first = text("one"), replaced = text("uno");
