@@ -80,6 +80,8 @@ void BM_MutableDictionaryAgainstCF(benchmark::State &state) {
   state.counters["find_vs_cf"] = ns_find / cf_find;
   objc_autoreleasePoolPop(pool);
 }
-BENCHMARK(BM_MutableDictionaryAgainstCF)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MutableDictionaryAgainstCF)
+    ->Name("NSDictionary/MixedKeys")
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

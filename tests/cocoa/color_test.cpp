@@ -132,6 +132,12 @@ TEST_F(ColorTest, EqualColoursAreOneKey) {
   id a = with_space(space("genericRGBColorSpace"), c, 4);
   id b = with_space(space("genericRGBColorSpace"), c, 4);
   id other = with_space(space("deviceRGBColorSpace"), c, 4);
+  // Extended components below zero, and -0 against 0, hash as their equality says.
+  const double low[4] = {-0.5, -0.0, 0.0, 1.0}, low2[4] = {-0.5, 0.0, -0.0, 1.0};
+  id l1 = with_space(space("genericRGBColorSpace"), low, 4);
+  id l2 = with_space(space("genericRGBColorSpace"), low2, 4);
+  EXPECT_TRUE(cocoa::send<BOOL>(l1, sel("isEqual:"), l2));
+  EXPECT_EQ(cocoa::send<NSUInteger>(l1, sel("hash")), cocoa::send<NSUInteger>(l2, sel("hash")));
   EXPECT_TRUE(cocoa::send<BOOL>(a, sel("isEqual:"), b));
   EXPECT_EQ(cocoa::send<NSUInteger>(a, sel("hash")), cocoa::send<NSUInteger>(b, sel("hash")));
   EXPECT_FALSE(cocoa::send<BOOL>(a, sel("isEqual:"), other));

@@ -76,7 +76,7 @@ Table &table_of(CFDictionaryRef dict, const char *function) {
   return *table;
 }
 
-// ---- Instance side of __NSCFDictionary.
+// ---- Instance side of every dictionary, CF-made or Foundation-made.
 
 NSUInteger count(id self, SEL) {
   return static_cast<DictionaryObject *>(self)->table->entries.size();

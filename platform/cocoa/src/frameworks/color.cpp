@@ -240,12 +240,14 @@ BOOL color_is_equal(id self, SEL, id other) {
     if (a->components[i] != b->components[i]) return NO;
   return YES;
 }
+// Over the space and the components' bits, -0 taken as 0 since the two are equal.
 NSUInteger color_hash(id self, SEL) {
   const ColorObject *c = color(self);
-  NSUInteger h = reinterpret_cast<NSUInteger>(c->space);
+  double values[kMaxComponents] = {};
   for (NSInteger i = 0; i < c->count; ++i)
-    h = h * 31 + static_cast<NSUInteger>(c->components[i] * 255.0 + 0.5);
-  return h;
+    values[i] = c->components[i] == 0.0 ? 0.0 : c->components[i];
+  return reinterpret_cast<NSUInteger>(c->space) ^
+         fnv1a(values, static_cast<size_t>(c->count) * sizeof(double));
 }
 
 std::span<const MethodRecord> kSpaceClassMethods() {
