@@ -19,6 +19,13 @@
 //       a new host object array with ZVK_FillVariantArray:toArray:
 //   ProbeNumberRoundTrip(v as Variant) as Variant
 //       ZVK_GetVariantAsNSObject: of v, converted back with ZVK_NSNumberToVariant:
+//   ProbeRing(name as String) as Variant
+//       a Cocoa dictionary {"name": name, "me": the dictionary itself}, converted; the Cocoa
+//       cycle is then cut, so that the Cocoa objects can die, and the host side keeps whatever
+//       the converter made of it
+//   ProbeHoldsItself(d as Dictionary) as String
+//       the keys (sorted, joined by spaces) whose value in ZVK_NewNSDictionary: of d is that
+//       Cocoa dictionary itself; those entries are then removed, cutting the Cocoa cycle
 //   ProbeGuarded(body as ProbeAction)
 //       runs host code inside this part's guard: a Cocoa exception the host code raises
 //       (NSExceptionZVK.RaiseException) is caught here, as by any part that calls host code
@@ -29,6 +36,7 @@
 // ZVK_GetVariantAsNSObject: a wrapper of this part's own classes still gives its handle. A Cocoa
 // exception raised inside reaches the script as the host exception NSException's
 // NewNSExceptionZVK: makes of it.
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
@@ -361,6 +369,45 @@ REALobject ProbeNumberRoundTrip(REALobject v) {
   });
 }
 
+id Literal(const char *utf8) {
+  return cocoa::send<id>(objc_getClass("NSString"), Sel("stringWithUTF8String:"), utf8);
+}
+
+REALobject ProbeRing(REALstring name) {
+  return Guarded<REALobject>([&]() -> REALobject {
+    id n = MakeString(Text(name));
+    id ring = cocoa::send<id>(objc_getClass("NSMutableDictionary"), Sel("dictionary"));
+    cocoa::send<void>(ring, Sel("setObject:forKey:"), n, Literal("name"));
+    cocoa::send<void>(ring, Sel("setObject:forKey:"), ring, Literal("me"));
+    REALobject converted = NewVariant(ring);
+    cocoa::send<void>(ring, Sel("removeObjectForKey:"), Literal("me"));
+    return converted;
+  });
+}
+
+REALstring ProbeHoldsItself(REALobject d) {
+  return Guarded<REALstring>([&]() -> REALstring {
+    if (!ClassAnswers("NSDictionary", "ZVK_NewNSDictionary:")) return nullptr;
+    id cocoa = cocoa::send<id>(objc_getClass("NSDictionary"), Sel("ZVK_NewNSDictionary:"), d);
+    if (!cocoa) return nullptr;
+    id keys = cocoa::send<id>(cocoa, Sel("allKeys"));
+    std::vector<std::string> found;
+    std::vector<id> cut;
+    for (NSUInteger i = 0, n = cocoa::send<NSUInteger>(keys, Sel("count")); i < n; ++i) {
+      id key = cocoa::send<id>(keys, Sel("objectAtIndex:"), i);
+      if (cocoa::send<id>(cocoa, Sel("objectForKey:"), key) != cocoa) continue;
+      id description = cocoa::send<id>(key, Sel("description"));
+      found.emplace_back(cocoa::send<const char *>(description, Sel("UTF8String")));
+      cut.push_back(key);
+    }
+    for (id key : cut) cocoa::send<void>(cocoa, Sel("removeObjectForKey:"), key);
+    std::sort(found.begin(), found.end());
+    std::string text;
+    for (const std::string &k : found) text += (text.empty() ? "" : " ") + k;
+    return BuildString(text);
+  });
+}
+
 void ProbeGuarded(REALobject body) {
   Guarded<int>([&] {
     auto invokerOf = entry<void *(*)(REALobject)>("PluginGetDelegateInvoker");
@@ -382,6 +429,8 @@ REALmethodDefinition gModuleMethods[] = {
                  "ProbeDictionaryRoundTrip(d as Dictionary) as Dictionary"),
     PROBE_METHOD(ProbeArrayRoundTrip, "ProbeArrayRoundTrip(items() as Variant) as Variant()"),
     PROBE_METHOD(ProbeNumberRoundTrip, "ProbeNumberRoundTrip(v as Variant) as Variant"),
+    PROBE_METHOD(ProbeRing, "ProbeRing(name as String) as Variant"),
+    PROBE_METHOD(ProbeHoldsItself, "ProbeHoldsItself(d as Dictionary) as String"),
     PROBE_METHOD(ProbeGuarded, "ProbeGuarded(body as ProbeAction)"),
 };
 REALdelegate gModuleDelegates[] = {

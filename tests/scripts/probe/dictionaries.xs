@@ -159,6 +159,21 @@ Catch e As NSExceptionZVK
   Print e.Name + " " + Str(e.UserInfo Is Nil)
 End Try
 
+' Dictionaries that hold themselves: a Cocoa dictionary holding itself becomes a host
+' Dictionary holding itself, and a host Dictionary holding itself a Cocoa dictionary holding
+' itself (the probe part reports the keys and cuts the Cocoa cycle); nothing recurses. The host
+' cycles are cut here at the end, so that both Dictionaries can die.
+Var ring As Dictionary = ProbeRing("ring")
+Print "Cocoa cycle: " + Str(ring.KeyCount) + " " + ring.Value("name") + " " + _
+    Str(ring.Value("me") Is ring)
+ring.Remove("me")
+Var own As New Dictionary
+own.Value("name") = "own"
+own.Value("me") = own
+own.Value("again") = own
+Print "host cycle: " + ProbeHoldsItself(own)
+own.RemoveAll
+
 ' An empty Dictionary is an empty Dictionary both ways.
 Var empty As Dictionary = ProbeRoundTrip(New Dictionary)
 Print "empty: " + Str(empty.KeyCount)
