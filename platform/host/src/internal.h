@@ -360,6 +360,9 @@ void raiseFromHostCode(REALobject exception);
 
 // arrays.cpp
 bool isArray(REALobject o);  // o must be a live object
+// kVariantTypeArray plus the type code of the elements of a live host array (object arrays of
+// Dates 7, of DateTimes 38, of anything else 9); 0 for an object that is no array. Under the lock.
+int64_t arrayTypeCode(REALobject o);
 
 // memory_blocks.cpp
 void installMemoryBlockClass(State &s);  // the host class "MemoryBlock"
@@ -373,6 +376,8 @@ void installDictionaryClass(State &s);  // "Dictionary" and "KeyNotFoundExceptio
 
 // dates.cpp
 void installDateClasses(State &s);  // "Date", "DateTime" and "TimeZone"
+// The type code of objects of cls: 7 for a Date, 38 for a DateTime (subclasses too), else 0.
+int64_t dateTypeCode(const HostClass *cls);
 
 // folder_items.cpp
 void installFolderItemClass(State &s);  // "FolderItem" and "UnsupportedFormatException"

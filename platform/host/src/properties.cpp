@@ -299,6 +299,35 @@ RBBoolean impl_REALGetPropValueObject(REALobject o, const char *name, REALobject
   return readEntry(o, name, Abi::Object, out);
 }
 
+// The typed readers: each reads a property declared with exactly its type.
+RBBoolean impl_REALGetPropValueSingle(REALobject o, const char *name, float *out) {
+  return readEntry(o, name, Abi::F32, out);
+}
+
+RBBoolean impl_REALGetPropValueBoolean(REALobject o, const char *name, RBBoolean *out) {
+  return readEntry(o, name, Abi::U8, out);
+}
+
+RBBoolean impl_REALGetPropValueInt32(REALobject o, const char *name, int32_t *out) {
+  return readEntry(o, name, Abi::I32, out);
+}
+
+RBBoolean impl_REALGetPropValueInt64(REALobject o, const char *name, int64_t *out) {
+  return readEntry(o, name, Abi::I64, out);
+}
+
+RBBoolean impl_REALGetPropValueUInt32(REALobject o, const char *name, uint32_t *out) {
+  return readEntry(o, name, Abi::U32, out);
+}
+
+RBBoolean impl_REALGetPropValueUInt64(REALobject o, const char *name, uint64_t *out) {
+  return readEntry(o, name, Abi::U64, out);
+}
+
+RBBoolean impl_REALGetPropValuePtr(REALobject o, const char *name, void **out) {
+  return readEntry(o, name, Abi::Ptr, out);
+}
+
 // ---------------------------------------------------------------------------------------------
 // The C++ API's part.
 

@@ -5,6 +5,7 @@
 // declaration implies. The call runs inside a host call scope: an exception the plugin raises is
 // pending until the function returns and then travels on as a script exception. Arguments are
 // lent to the plugin; a String or object result is one reference the script takes over.
+#include <cmath>
 #include <cstring>
 
 #include "script/interp.h"
@@ -107,7 +108,11 @@ CValue Interpreter::toC(const Value &v, const Type &t, Pos pos) {
       c.u8 = v.truthy() ? 1 : 0;
       break;
     case Base::String:
+    case Base::Text:
       c.str = v.str.get();
+      break;
+    case Base::Currency:
+      c.i64 = std::llround(v.asDouble() * 10000.0);
       break;
     case Base::Color:
       c.u32 = static_cast<uint32_t>(v.i);
@@ -169,7 +174,10 @@ Value Interpreter::fromC(const CValue &c, const Type &t, bool adopt) {
     case Base::Boolean:
       return Value::boolean(c.u8 != 0);
     case Base::String:
+    case Base::Text:
       return Value::string(adopt ? xhost::String::adopt(c.str) : xhost::String::borrow(c.str));
+    case Base::Currency:
+      return Value::number(static_cast<double>(c.i64) / 10000.0);
     case Base::Color:
       return Value::color(c.u32);
     case Base::Ptr:

@@ -89,6 +89,11 @@ const std::vector<HostClassRow> &hostClassRows() {
       {"_VariantUInt64", "Variant", {}, {}},
       {"_VariantSingle", "Variant", {}, {}},
       {"_VariantDouble", "Variant", {}, {}},
+      {"_VariantInt32", "Variant", {}, {}},
+      {"_VariantCurrency", "Variant", {}, {}},
+      {"_VariantColor", "Variant", {}, {}},
+      {"_VariantPtr", "Variant", {}, {}},
+      {"_VariantText", "Variant", {}, {}},
       {"Dictionary", nullptr, {{"KeyCount", "Integer"}, {"Count", "Integer"}}, {}},
       {"KeyNotFoundException", "RuntimeException", {}, {"Message", "ErrorNumber"}},
   };

@@ -50,7 +50,8 @@ bool elementsFit(const Type &from, const Type &to) {
 
 }  // namespace
 
-Value Interpreter::convert(const Value &v, const Type &t, Pos pos, const std::string &what) {
+// The conversion of convert, before the result is marked with the scalar type it now has.
+Value Interpreter::convertValue(const Value &v, const Type &t, Pos pos, const std::string &what) {
   auto fail = [&]() -> Value {
     throw SyntaxError(
         pos, "type mismatch: " + what + " is " + t.name() + ", the value is " + kindName(v));
@@ -82,9 +83,13 @@ Value Interpreter::convert(const Value &v, const Type &t, Pos pos, const std::st
       double d = v.asDouble();
       return Value::number(t.base == Base::Single ? static_cast<double>(static_cast<float>(d)) : d);
     }
+    case Base::Currency:
+      // Four decimals, as the host's Currency keeps them.
+      return v.isNumber() ? Value::number(std::round(v.asDouble() * 10000.0) / 10000.0) : fail();
     case Base::Boolean:
       return v.kind == Kind::Boolean ? v : fail();
     case Base::String:
+    case Base::Text:
       return v.kind == Kind::String ? v : fail();
     case Base::Color:
       return v.kind == Kind::Color ? v : fail();
@@ -111,6 +116,12 @@ Value Interpreter::convert(const Value &v, const Type &t, Pos pos, const std::st
       if (v.kind == Kind::Double) return Value::integer(narrow(truncated(v.d), t.base));
       return fail();
   }
+}
+
+Value Interpreter::convert(const Value &v, const Type &t, Pos pos, const std::string &what) {
+  Value out = convertValue(v, t, pos, what);
+  if (!t.array && out.kind != Kind::Object && out.kind != Kind::Nil) out.width = t.base;
+  return out;
 }
 
 // A Variant holding one of the host's arrays (a plugin's Variant result) read as an array of a
@@ -142,11 +153,14 @@ int Interpreter::fitCost(const Value &v, const Type &t) const {
       return 6;
     case Base::Double:
       return v.kind == Kind::Double ? 0 : v.kind == Kind::Integer ? 2 : -1;
+    case Base::Currency:
+      return v.kind == Kind::Double ? 1 : v.kind == Kind::Integer ? 3 : -1;
     case Base::Single:
       return v.kind == Kind::Double ? 1 : v.kind == Kind::Integer ? 3 : -1;
     case Base::Boolean:
       return v.kind == Kind::Boolean ? 0 : -1;
     case Base::String:
+    case Base::Text:
       return v.kind == Kind::String ? 0 : -1;
     case Base::Color:
       return v.kind == Kind::Color ? 0 : -1;

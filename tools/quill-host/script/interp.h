@@ -186,6 +186,7 @@ class Interpreter {
 
   // The host's Variants (variant.cpp).
   bool isVariantBox(const Value &v) const;
+  Value convertValue(const Value &v, const Type &t, Pos pos, const std::string &what);
   Value toVariant(const Value &v, Pos pos);  // a plain value boxed; others as they are
   Value unboxed(const Value &v);             // the value a box holds; others as they are
   bool variantAs(const Value &v, const Type &t, Value &out);  // a box read as t

@@ -31,6 +31,8 @@ constexpr Row kTypes[] = {
     {"Ptr", Base::Ptr, xhost::Abi::Ptr},
     {"Variant", Base::Variant, xhost::Abi::Object},
     {"TextEncoding", Base::TextEncoding, xhost::Abi::Object},
+    {"Currency", Base::Currency, xhost::Abi::I64},
+    {"Text", Base::Text, xhost::Abi::String},
 };
 
 }  // namespace

@@ -30,6 +30,8 @@ enum class Base : uint8_t {
   Variant,       // any value; the host's Variant class where one crosses into the plugin
   Object,        // an object of `className` ("" for any object)
   TextEncoding,  // the script's own encoding values (Encodings.UTF8)
+  Currency,      // a Double kept to four decimals; crosses as its ten-thousandths
+  Text,          // a String the host boxes as a Text where it becomes a Variant
 };
 
 struct Type {
