@@ -53,6 +53,8 @@ struct Expr {
   ExprPtr left, right;
   std::vector<ExprPtr> args;
   bool hasParens = false;  // Call/New: written with parentheses
+  // Name: the name's number (see Interpreter::nameId), found when it first runs.
+  mutable uint32_t nameId = 0;
 
   Expr() = default;
   ~Expr();
@@ -73,6 +75,7 @@ struct Param {
   bool optional = false;
   ExprPtr defaultValue;
   Pos pos;
+  mutable uint32_t nameId = 0;  // see Expr::nameId
 };
 
 // A Function, Sub or Event handler.
@@ -99,6 +102,7 @@ struct VarName {
   bool array = false;
   std::vector<ExprPtr> bounds;  // "a(4)": the last index of each dimension
   Pos pos;
+  mutable uint32_t nameId = 0;  // see Expr::nameId
 };
 
 struct CaseClause {
@@ -116,6 +120,7 @@ struct CatchClause {
   std::string className;  // "" to catch anything
   Block body;
   Pos pos;
+  mutable uint32_t nameId = 0;  // of var; see Expr::nameId
 };
 
 enum class StmtKind : uint8_t {

@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "script/ast.h"
@@ -88,8 +89,16 @@ class Interpreter {
   const ClassEntry *staticClass(const Value &v) const;
 
  private:
+  // A frame's variables are found by the number of their name, innermost first: those of the
+  // open block scopes lie one after another, each scope from where `scopeStarts` says.
+  struct Binding {
+    uint32_t id;
+    VarPtr var;
+  };
   struct Frame {
-    std::vector<std::map<std::string, VarPtr>> scopes;
+    Frame() { scopeStarts.push_back(0); }
+    std::vector<Binding> vars;
+    std::vector<uint32_t> scopeStarts;
     Value self;
     const ClassEntry *owner = nullptr;  // the script class whose routine runs
     const Routine *routine = nullptr;
@@ -97,8 +106,15 @@ class Interpreter {
   };
   // Opens a block scope in the current frame for as long as it lives.
   struct ScopeGuard {
-    explicit ScopeGuard(Interpreter &in) : interp(in) { interp.frame().scopes.emplace_back(); }
-    ~ScopeGuard() { interp.frame().scopes.pop_back(); }
+    explicit ScopeGuard(Interpreter &in) : interp(in) {
+      Frame &f = interp.frame();
+      f.scopeStarts.push_back(static_cast<uint32_t>(f.vars.size()));
+    }
+    ~ScopeGuard() {
+      Frame &f = interp.frame();
+      f.vars.resize(f.scopeStarts.back());
+      f.scopeStarts.pop_back();
+    }
     ScopeGuard(const ScopeGuard &) = delete;
     ScopeGuard &operator=(const ScopeGuard &) = delete;
     Interpreter &interp;
@@ -106,8 +122,23 @@ class Interpreter {
 
   // Frames and names (interp.cpp).
   Frame &frame() { return frames_.back(); }
-  VarPtr findVariable(const std::string &name);
-  void declare(const std::string &name, const Type &t, Value v, Pos pos);
+  // Names are compared by number: every spelling of a name (names ignore case) has one, the
+  // same for the whole process; a node keeps its name's number once it has run.
+  static uint32_t nameId(std::string_view name);
+  template <class Node>
+  static uint32_t nameId(const Node &node, const std::string &name) {
+    if (!node.nameId) node.nameId = nameId(name);
+    return node.nameId;
+  }
+  static uint32_t nameId(const Expr &e) { return nameId(e, e.text); }
+  // The variable of this name the running code sees (its frame's, then the globals); null when
+  // none. It stays valid while its scope is open.
+  VarPtr *findVariable(uint32_t id);
+  Variable *variable(const Expr &name) {
+    VarPtr *v = findVariable(nameId(name));
+    return v ? v->get() : nullptr;
+  }
+  void declare(uint32_t id, const std::string &name, const Type &t, Value v, Pos pos);
   const Routine *findRoutine(const std::string &name) const;
   Type typeOf(const TypeName &t, Pos pos) const;
   void checkClassExists(const std::string &name, Pos pos) const;

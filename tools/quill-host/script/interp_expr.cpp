@@ -144,7 +144,7 @@ Value Interpreter::evalChain(const Expr &top) {
 Value Interpreter::evalCall(const Expr &e) {
   const Expr &left = *e.left;
   // CType(value, Type): the second argument is a type, not a value.
-  if (left.kind == ExprKind::Name && equalsNoCase(left.text, "ctype") && !findVariable("ctype")) {
+  if (left.kind == ExprKind::Name && equalsNoCase(left.text, "ctype") && !variable(left)) {
     if (e.args.size() != 2 || e.args[1]->kind != ExprKind::Name)
       throw SyntaxError(e.pos, "CType takes a value and a type name");
     Value v = eval(*e.args[0]);
@@ -169,7 +169,7 @@ Value Interpreter::evalNew(const Expr &e) {
 Value Interpreter::evalName(const Expr &e, std::vector<Arg> *args) {
   const std::string &name = e.text;
   std::vector<Arg> none;
-  if (VarPtr v = findVariable(name)) {
+  if (Variable *v = variable(e)) {
     if (!args) return v->value;
     return index(v->value, *args, e.pos);
   }
@@ -190,7 +190,7 @@ Value Interpreter::evalName(const Expr &e, std::vector<Arg> *args) {
 bool Interpreter::staticTarget(const Expr &left, const ClassEntry *&cls, const ModuleEntry *&mod) {
   cls = nullptr;
   mod = nullptr;
-  if (left.kind != ExprKind::Name || findVariable(left.text)) return false;
+  if (left.kind != ExprKind::Name || variable(left)) return false;
   cls = catalog_.findClass(left.text);
   if (!cls) mod = catalog_.findModule(left.text);
   return cls || mod;
@@ -200,8 +200,7 @@ Value Interpreter::evalMember(const Expr &e, std::vector<Arg> *args) {
   const std::string &name = e.text;
   std::vector<Arg> none;
   const Expr &left = *e.left;
-  if (left.kind == ExprKind::Name && equalsNoCase(left.text, "encodings") &&
-      !findVariable(left.text)) {
+  if (left.kind == ExprKind::Name && equalsNoCase(left.text, "encodings") && !variable(left)) {
     const EncodingInfo *enc = encodingByName(name);
     if (!enc) throw SyntaxError(e.pos, "Encodings has no member " + name);
     return Value::encoding(enc->code);
@@ -409,7 +408,7 @@ void Interpreter::assign(const Expr &target, Value v) {
   Pos pos = target.pos;
   switch (target.kind) {
     case ExprKind::Name: {
-      if (VarPtr var = findVariable(target.text)) {
+      if (Variable *var = variable(target)) {
         var->value = convert(v, var->type, pos, target.text);
         return;
       }
