@@ -23,6 +23,26 @@ struct TypeName {
 struct Expr;
 using ExprPtr = std::unique_ptr<Expr>;
 
+struct Routine;
+struct ClassEntry;
+struct PropertyEntry;
+struct Member;
+
+// What a name or member expression reached the last time it ran, so that the next run finds it
+// again without looking the name up: for a member, keyed by the receiver's run-time and declared
+// classes; for a name that is no variable, what the script's routines and the plugin's global
+// members answer for it.
+struct MemberCache {
+  bool filled = false;
+  const ClassEntry *runtime = nullptr;
+  const ClassEntry *declared = nullptr;
+  bool memoryBlock = false;                 // the host's MemoryBlock: its members come first
+  const Routine *method = nullptr;          // a routine of the script (a method of `owner`)
+  const ClassEntry *owner = nullptr;        //
+  const PropertyEntry *property = nullptr;  // else a property
+  std::vector<const Member *> candidates;   // else the overloads of a plugin member
+};
+
 enum class ExprKind : uint8_t {
   Integer,
   Double,
@@ -55,6 +75,7 @@ struct Expr {
   bool hasParens = false;  // Call/New: written with parentheses
   // Name: the name's number (see Interpreter::nameId), found when it first runs.
   mutable uint32_t nameId = 0;
+  mutable std::unique_ptr<MemberCache> members;  // Name, Member: see MemberCache
 
   Expr() = default;
   ~Expr();

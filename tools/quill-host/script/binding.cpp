@@ -182,7 +182,8 @@ Value Interpreter::fromC(const CValue &c, const Type &t, bool adopt) {
 }
 
 Value Interpreter::callMembers(const std::vector<const Member *> &candidates, const Value *self,
-                               std::vector<Arg> &args, Pos pos, const std::string &what) {
+                               std::vector<Arg> &args, Pos pos, std::string_view owner,
+                               std::string_view name) {
   const Member *best = nullptr;
   int bestCost = 0;
   for (const Member *m : candidates) {
@@ -217,6 +218,8 @@ Value Interpreter::callMembers(const std::vector<const Member *> &candidates, co
     for (const Arg &a : args) given += (given.empty() ? "" : ", ") + kindName(a.value);
     std::string declared;
     for (const Member *m : candidates) declared += " \"" + m->sig.text + "\"";
+    std::string what =
+        owner.empty() ? std::string(name) : std::string(owner) + "." + std::string(name);
     throw SyntaxError(pos,
                       "no declaration of " + what + " takes (" + given + "); declared:" + declared);
   }
@@ -314,9 +317,10 @@ Value Interpreter::readProperty(const PropertyEntry &p, const Value *self, Pos p
     Value v = withCType(abiOf(p.type), [&](auto tag) -> Value {
       using T = decltype(tag);
       T raw;
-      if (p.scope == PropertyScope::Instance)
-        raw = self->obj->handle.property<T>(p.name, p.owner);
-      else if (p.scope == PropertyScope::Shared)
+      if (p.scope == PropertyScope::Instance) {
+        if (!p.bound) p.bound = xhost::BoundProperty::bind<T>(self->obj->handle, p.name, p.owner);
+        raw = p.bound.read<T>(self->obj->handle);
+      } else if (p.scope == PropertyScope::Shared)
         raw = xhost::Host::get().sharedProperty<T>(p.owner, p.name);
       else
         raw = xhost::Host::get().moduleProperty<T>(p.name);
@@ -357,9 +361,10 @@ void Interpreter::writeProperty(const PropertyEntry &p, const Value *self, const
       } else {
         std::memcpy(&raw, &c, sizeof raw);
       }
-      if (p.scope == PropertyScope::Instance)
-        self->obj->handle.setProperty(p.name, raw, p.owner);
-      else if (p.scope == PropertyScope::Shared)
+      if (p.scope == PropertyScope::Instance) {
+        if (!p.bound) p.bound = xhost::BoundProperty::bind<T>(self->obj->handle, p.name, p.owner);
+        p.bound.write(self->obj->handle, raw);
+      } else if (p.scope == PropertyScope::Shared)
         xhost::Host::get().setSharedProperty(p.owner, p.name, raw);
       else
         xhost::Host::get().setModuleProperty(p.name, raw);
@@ -414,7 +419,7 @@ Value Interpreter::newObject(const std::string &className, std::vector<Arg> &arg
     for (const Member &m : c->methods)
       if (equalsNoCase(m.sig.name, "Constructor")) constructors.push_back(&m);
   if (!constructors.empty()) {
-    callMembers(constructors, &obj, args, pos, cls->name + ".Constructor");
+    callMembers(constructors, &obj, args, pos, cls->name, "Constructor");
     return obj;
   }
   for (const ClassEntry *c = cls; c; c = c->super) {

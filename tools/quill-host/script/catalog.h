@@ -41,6 +41,8 @@ struct PropertyEntry {
   bool readable = false;
   bool writable = false;
   std::string owner;
+  // An instance property, found by the host once and then reached by its accessor.
+  mutable xhost::BoundProperty bound;
 };
 
 struct ConstantEntry {

@@ -166,7 +166,7 @@ Value Interpreter::declaredAs(Value v, const Type &t) const {
 
 const ClassEntry *Interpreter::staticClass(const Value &v) const {
   if (v.declared) return v.declared;
-  return v.kind == Kind::Object ? catalog_.findClass(v.obj->className) : nullptr;
+  return v.kind == Kind::Object ? runtimeClass(v) : nullptr;
 }
 
 bool Interpreter::operatorConvert(const Value &v, const Type &t, Pos pos, Value &out) {
@@ -180,7 +180,7 @@ bool Interpreter::operatorConvert(const Value &v, const Type &t, Pos pos, Value 
   if (candidates.empty()) return false;
   if (v.isNil()) raiseHost("NilObjectException", "This object is Nil (Operator_Convert)");
   std::vector<Arg> none;
-  out = callMembers(candidates, &v, none, pos, cls->name + ".Operator_Convert");
+  out = callMembers(candidates, &v, none, pos, cls->name, "Operator_Convert");
   return true;
 }
 

@@ -87,6 +87,8 @@ class Interpreter {
   Value declaredAs(Value v, const Type &t) const;
   // The class whose members and overloads apply to v: the declared one, else the run-time one.
   const ClassEntry *staticClass(const Value &v) const;
+  // The catalog's entry for an object's run-time class (null when the catalog lacks it).
+  const ClassEntry *runtimeClass(const Value &v) const;
 
  private:
   // A frame's variables are found by the number of their name, innermost first: those of the
@@ -169,9 +171,14 @@ class Interpreter {
   void assign(const Expr &target, Value v);
   void assignIndex(Value target, std::vector<Arg> &args, Value v, Pos pos);
   bool staticTarget(const Expr &left, const ClassEntry *&cls, const ModuleEntry *&mod);
-  Value objectMember(const Value &target, const std::string &name, std::vector<Arg> *args, Pos pos);
+  // site: the expression that names the member, which keeps what it found (null for none).
+  Value objectMember(const Value &target, const std::string &name, std::vector<Arg> *args, Pos pos,
+                     const Expr *site = nullptr);
+  void findObjectMember(MemberCache &m, const Value &target, const std::string &name, bool hasArgs);
   Value selfMember(const std::string &name, std::vector<Arg> *args, Pos pos, bool &found);
-  Value globalMember(const std::string &name, std::vector<Arg> *args, Pos pos, bool &found);
+  // site: the name's expression, which keeps the global functions found (null for none).
+  Value globalMember(const std::string &name, std::vector<Arg> *args, Pos pos, bool &found,
+                     const Expr *site = nullptr);
 
   // Operators (ops.cpp).
   Value binary(const std::string &op, const Value &l, const Value &r, Pos pos);
@@ -194,8 +201,9 @@ class Interpreter {
   int64_t integerArg(std::vector<Arg> &args, size_t i, Pos pos, const char *fn);
 
   // The plugin's and host's members (binding.cpp).
+  // owner and name say what is called in a message ("NSRectZVK", "Union"; no owner for a global).
   Value callMembers(const std::vector<const Member *> &candidates, const Value *self,
-                    std::vector<Arg> &args, Pos pos, const std::string &what);
+                    std::vector<Arg> &args, Pos pos, std::string_view owner, std::string_view name);
   Value readProperty(const PropertyEntry &p, const Value *self, Pos pos);
   void writeProperty(const PropertyEntry &p, const Value *self, const Value &v, Pos pos);
   Value constantValue(const ConstantEntry &c, Pos pos);

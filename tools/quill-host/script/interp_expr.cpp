@@ -129,12 +129,12 @@ Value Interpreter::evalChain(const Expr &top) {
   for (auto it = links.rbegin(); it != links.rend(); ++it) {
     const Expr &link = **it;
     if (link.kind == ExprKind::Member) {
-      v = objectMember(v, link.text, nullptr, link.pos);
+      v = objectMember(v, link.text, nullptr, link.pos, &link);
       continue;
     }
     std::vector<Arg> args = evalArgs(link.args);
     if (link.left->kind == ExprKind::Member)
-      v = objectMember(v, link.left->text, &args, link.left->pos);
+      v = objectMember(v, link.left->text, &args, link.left->pos, link.left.get());
     else
       v = index(v, args, link.pos);
   }
@@ -176,11 +176,20 @@ Value Interpreter::evalName(const Expr &e, std::vector<Arg> *args) {
   bool found = false;
   Value r = selfMember(name, args, e.pos, found);
   if (found) return r;
-  if (const Routine *routine = findRoutine(name))
+  // What the name is when it is neither a variable nor Self's member does not change while the
+  // script runs: the site keeps the routine or the global functions it found.
+  if (const MemberCache *m = e.members.get()) {
+    if (m->method) return callRoutine(*m->method, Value(), nullptr, orNone(args, none), e.pos);
+    return callMembers(m->candidates, nullptr, orNone(args, none), e.pos, {}, name);
+  }
+  if (const Routine *routine = findRoutine(name)) {
+    e.members = std::make_unique<MemberCache>();
+    e.members->method = routine;
     return callRoutine(*routine, Value(), nullptr, orNone(args, none), e.pos);
+  }
   Value out;
   if (builtin(lowerCase(name), orNone(args, none), e.pos, out)) return out;
-  r = globalMember(name, args, e.pos, found);
+  r = globalMember(name, args, e.pos, found, &e);
   if (found) return r;
   if (catalog_.findClass(name) || catalog_.findModule(name))
     throw SyntaxError(e.pos, name + " is a class or module, not a value");
@@ -219,7 +228,7 @@ Value Interpreter::evalMember(const Expr &e, std::vector<Arg> *args) {
           if (equalsNoCase(m.sig.name, name)) candidates.push_back(&m);
       }
       if (!candidates.empty())
-        return callMembers(candidates, nullptr, orNone(args, none), e.pos, cls->name + "." + name);
+        return callMembers(candidates, nullptr, orNone(args, none), e.pos, cls->name, name);
       for (const ClassEntry *c = cls; c; c = c->super) {
         for (const PropertyEntry &p : c->sharedProperties)
           if (equalsNoCase(p.name, name)) {
@@ -234,7 +243,7 @@ Value Interpreter::evalMember(const Expr &e, std::vector<Arg> *args) {
     for (const Member &m : mod->methods)
       if (equalsNoCase(m.sig.name, name)) candidates.push_back(&m);
     if (!candidates.empty())
-      return callMembers(candidates, nullptr, orNone(args, none), e.pos, mod->name + "." + name);
+      return callMembers(candidates, nullptr, orNone(args, none), e.pos, mod->name, name);
     for (const PropertyEntry &p : mod->properties)
       if (equalsNoCase(p.name, name)) {
         Value v = readProperty(p, nullptr, e.pos);
@@ -244,7 +253,7 @@ Value Interpreter::evalMember(const Expr &e, std::vector<Arg> *args) {
       if (equalsNoCase(k.name, name)) return constantValue(k, e.pos);
     throw SyntaxError(e.pos, "the module " + mod->name + " has no member " + name);
   }
-  return objectMember(eval(left), name, args, e.pos);
+  return objectMember(eval(left), name, args, e.pos, &e);
 }
 
 const Routine *Interpreter::scriptMethod(const ClassEntry *cls, const std::string &name,
@@ -260,8 +269,39 @@ const Routine *Interpreter::scriptMethod(const ClassEntry *cls, const std::strin
   return nullptr;
 }
 
+// What a member of an object is, found by its name once for the object's run-time class
+// (m.runtime) and the class it is declared as (m.declared).
+void Interpreter::findObjectMember(MemberCache &m, const Value &target, const std::string &name,
+                                   bool hasArgs) {
+  m.memoryBlock = isMemoryBlock(target);
+  // A script's method runs by the object's own class (it may override); the plugin's and
+  // host's members are found from the class the value is declared as.
+  if ((m.method = scriptMethod(m.runtime, name, m.owner))) return;
+  const PropertyEntry *prop = nullptr;
+  for (const ClassEntry *c = m.declared; c; c = c->super) {
+    for (const Member &f : c->methods)
+      if (equalsNoCase(f.sig.name, name)) m.candidates.push_back(&f);
+    if (!prop)
+      for (const PropertyEntry &p : c->properties)
+        if (equalsNoCase(p.name, name)) prop = &p;
+  }
+  if (prop && (!hasArgs || m.candidates.empty())) {
+    m.property = prop;
+    m.candidates.clear();
+  }
+}
+
+const ClassEntry *Interpreter::runtimeClass(const Value &v) const {
+  ObjectRef &o = *v.obj;
+  if (!o.entry || o.entryCatalog != &catalog_) {
+    o.entry = catalog_.findClass(o.className);
+    o.entryCatalog = &catalog_;
+  }
+  return o.entry;
+}
+
 Value Interpreter::objectMember(const Value &target, const std::string &name,
-                                std::vector<Arg> *args, Pos pos) {
+                                std::vector<Arg> *args, Pos pos, const Expr *site) {
   std::vector<Arg> none;
   Value out;
   switch (target.kind) {
@@ -286,32 +326,28 @@ Value Interpreter::objectMember(const Value &target, const std::string &name,
       if (equalsNoCase(name, "Invoke")) return index(target, orNone(args, none), pos);
       break;
     case Kind::Object: {
-      if (isMemoryBlock(target) &&
-          memoryBlockMember(target, name, orNone(args, none), nullptr, pos, out))
-        return out;
-      const ClassEntry *runtime = catalog_.findClass(target.obj->className);
+      const ClassEntry *runtime = runtimeClass(target);
       if (!runtime) throw SyntaxError(pos, "the class " + target.obj->className + " is unknown");
-      // A script's method runs by the object's own class (it may override); the plugin's and
-      // host's members are found from the class the value is declared as.
-      const ClassEntry *owner = nullptr;
-      if (const Routine *r = scriptMethod(runtime, name, owner))
-        return callRoutine(*r, target, owner, orNone(args, none), pos);
       const ClassEntry *cls = staticClass(target);
-      std::vector<const Member *> candidates;
-      const PropertyEntry *prop = nullptr;
-      for (const ClassEntry *c = cls; c; c = c->super) {
-        for (const Member &m : c->methods)
-          if (equalsNoCase(m.sig.name, name)) candidates.push_back(&m);
-        if (!prop)
-          for (const PropertyEntry &p : c->properties)
-            if (equalsNoCase(p.name, name)) prop = &p;
+      MemberCache local;
+      if (site && !site->members) site->members = std::make_unique<MemberCache>();
+      MemberCache &m = site ? *site->members : local;
+      if (!m.filled || m.runtime != runtime || m.declared != cls) {
+        m = MemberCache();
+        m.runtime = runtime;
+        m.declared = cls;
+        findObjectMember(m, target, name, args != nullptr);
+        m.filled = true;
       }
-      if (prop && (!args || candidates.empty())) {
-        Value v = readProperty(*prop, &target, pos);
+      if (m.memoryBlock && memoryBlockMember(target, name, orNone(args, none), nullptr, pos, out))
+        return out;
+      if (m.method) return callRoutine(*m.method, target, m.owner, orNone(args, none), pos);
+      if (m.property) {
+        Value v = readProperty(*m.property, &target, pos);
         return args ? index(v, *args, pos) : v;
       }
-      if (!candidates.empty())
-        return callMembers(candidates, &target, orNone(args, none), pos, cls->name + "." + name);
+      if (!m.candidates.empty())
+        return callMembers(m.candidates, &target, orNone(args, none), pos, cls->name, name);
       for (const ClassEntry *c = cls; c; c = c->super)
         for (const ConstantEntry &k : c->constants)
           if (equalsNoCase(k.name, name)) return constantValue(k, pos);
@@ -343,7 +379,7 @@ Value Interpreter::selfMember(const std::string &name, std::vector<Arg> *args, P
 }
 
 Value Interpreter::globalMember(const std::string &name, std::vector<Arg> *args, Pos pos,
-                                bool &found) {
+                                bool &found, const Expr *site) {
   found = true;
   std::vector<Arg> none;
   std::vector<const Member *> candidates;
@@ -352,7 +388,13 @@ Value Interpreter::globalMember(const std::string &name, std::vector<Arg> *args,
       if (equalsNoCase(f.sig.name, name)) candidates.push_back(&f);
   for (const Member &f : catalog_.globalMethods())
     if (equalsNoCase(f.sig.name, name)) candidates.push_back(&f);
-  if (!candidates.empty()) return callMembers(candidates, nullptr, orNone(args, none), pos, name);
+  if (!candidates.empty()) {
+    if (site) {
+      site->members = std::make_unique<MemberCache>();
+      site->members->candidates = candidates;
+    }
+    return callMembers(candidates, nullptr, orNone(args, none), pos, {}, name);
+  }
   for (const auto &m : catalog_.modules()) {
     for (const PropertyEntry &p : m->properties)
       if (equalsNoCase(p.name, name)) {
@@ -453,7 +495,7 @@ void Interpreter::assign(const Expr &target, Value v) {
         }
         if (!setters.empty()) {
           std::vector<Arg> args{{v, nullptr}};
-          callMembers(setters, &obj, args, pos, obj.obj->className + "." + target.text);
+          callMembers(setters, &obj, args, pos, obj.obj->className, target.text);
           return;
         }
       }
@@ -479,7 +521,7 @@ void Interpreter::assign(const Expr &target, Value v) {
                   setters.push_back(&m);
             if (!setters.empty()) {
               args.push_back({v, nullptr});
-              callMembers(setters, &obj, args, pos, obj.obj->className + "." + left.text);
+              callMembers(setters, &obj, args, pos, obj.obj->className, left.text);
               return;
             }
           }
