@@ -226,67 +226,86 @@ Value Interpreter::callMembers(const std::vector<const Member *> &candidates, co
   if (!best->function) throw SyntaxError(pos, best->what() + " has no function");
 
   const auto &params = best->sig.params;
-  std::vector<Value> held(params.size());
-  std::vector<CValue> cargs;
-  std::vector<xhost::Abi> abis;
-  std::vector<CValue> slots(params.size());
-  std::vector<xhost::Array> hostArrays(params.size());
-  cargs.reserve(params.size() + 1);
+  // Per parameter: the converted value the plugin borrows, a ByRef parameter's slot, a host
+  // array made of a script array.
+  struct ParamState {
+    Value held;
+    CValue slot;
+    xhost::Array hostArray;
+  };
+  std::vector<ParamState> state(params.size());
+  constexpr size_t kInline = 16;
+  CValue inlineArgs[kInline];
+  std::vector<CValue> moreArgs;
+  CValue *cargs = inlineArgs;
+  if (params.size() + 1 > kInline) {
+    moreArgs.resize(params.size() + 1);
+    cargs = moreArgs.data();
+  }
+  size_t n = 0;
   if (self) {
-    CValue c;
-    std::memset(&c, 0, sizeof c);
-    c.obj = self->objectPtr();
-    cargs.push_back(c);
-    abis.push_back(xhost::Abi::Object);
+    std::memset(&cargs[n], 0, sizeof cargs[n]);
+    cargs[n++].obj = self->objectPtr();
   }
   auto releaseSlots = [&]() {
     for (size_t i = 0; i < params.size(); ++i)
-      if (params[i].byRef) dropC(abiOf(best->paramTypes[i]), slots[i]);
+      if (params[i].byRef) dropC(abiOf(best->paramTypes[i]), state[i].slot);
   };
+  // The C signature is the same on every call of the member: prepared on the first.
+  bool planned = best->plan && best->plan->params().size() == params.size() + (self ? 1 : 0);
+  std::vector<xhost::Abi> abis;
+  if (!planned && self) abis.push_back(xhost::Abi::Object);
   for (size_t i = 0; i < params.size(); ++i) {
-    Type t = best->paramTypes[i];
+    const Type &declared = best->paramTypes[i];
+    Type arrayType;
+    const Type *tp = &declared;
+    Value &held = state[i].held;
     Pos at = i < args.size() && args[i].expr ? args[i].expr->pos : pos;
     if (params[i].paramArray) {
-      held[i] = Value::array(t);
+      held = Value::array(declared);
       for (size_t j = i; j < args.size(); ++j)
-        held[i].arr->items.push_back(convert(args[j].value, t, at, params[i].name));
-      t.array = true;
-    } else if (i < args.size() && t.array && args[i].value.isNil())
-      held[i] = Value::nil();  // reaches the plugin as a nil array
+        held.arr->items.push_back(convert(args[j].value, declared, at, params[i].name));
+      arrayType = declared;
+      arrayType.array = true;
+      tp = &arrayType;
+    } else if (i < args.size() && declared.array && args[i].value.isNil())
+      held = Value::nil();  // reaches the plugin as a nil array
     else if (i < args.size())
-      held[i] = convert(args[i].value, t, at, params[i].name);
+      held = convert(args[i].value, declared, at, params[i].name);
     else if (params[i].defaultValue)
-      held[i] = convert(eval(*params[i].defaultValue), t, pos, params[i].name);
+      held = convert(eval(*params[i].defaultValue), declared, pos, params[i].name);
     else
-      held[i] = defaultValue(t);
+      held = defaultValue(declared);
+    const Type &t = *tp;
     CValue c;
-    if (t.array && held[i].kind == Kind::Array) {
-      hostArrays[i] = arrayToHost(held[i], t, at);
+    if (t.array && held.kind == Kind::Array) {
+      state[i].hostArray = arrayToHost(held, t, at);
       std::memset(&c, 0, sizeof c);
-      c.obj = hostArrays[i].get();
+      c.obj = state[i].hostArray.get();
     } else {
-      c = toC(held[i], t, at);
+      c = toC(held, t, at);
     }
     if (params[i].byRef) {
       // The slot owns its value while the plugin may replace it: it releases what it finds
       // there and stores one reference of its own.
-      slots[i] = c;
-      if (abiOf(t) == xhost::Abi::String && c.str) xhost::String(held[i].str).release();
-      if (abiOf(t) == xhost::Abi::Object && c.obj) xhost::Object(held[i].obj->handle).release();
+      state[i].slot = c;
+      if (abiOf(t) == xhost::Abi::String && c.str) xhost::String(held.str).release();
+      if (abiOf(t) == xhost::Abi::Object && c.obj) xhost::Object(held.obj->handle).release();
       std::memset(&c, 0, sizeof c);
-      c.ptr = &slots[i];
-      abis.push_back(xhost::Abi::Ptr);
-    } else {
+      c.ptr = &state[i].slot;
+      if (!planned) abis.push_back(xhost::Abi::Ptr);
+    } else if (!planned) {
       abis.push_back(abiOf(t));
     }
-    cargs.push_back(c);
+    cargs[n++] = c;
   }
 
   xhost::Abi resultAbi = best->sig.hasResult ? abiOf(best->result) : xhost::Abi::Void;
+  if (!planned) best->plan = std::make_shared<const CallPlan>(resultAbi, std::move(abis));
   CValue result;
   {
     xhost::detail::CallScope scope;
-    callC(best->function, resultAbi, abis, cargs.data(), &result);
+    best->plan->call(best->function, cargs, &result);
     if (deferred || scope.pending()) {
       dropC(resultAbi, result);
       releaseSlots();
@@ -301,11 +320,11 @@ Value Interpreter::callMembers(const std::vector<const Member *> &candidates, co
   Value out = best->sig.hasResult ? fromC(result, best->result, true) : Value();
   // The elements the plugin left in the host arrays are the script arrays' now.
   for (size_t i = 0; i < params.size(); ++i)
-    if (hostArrays[i]) arrayFromHost(hostArrays[i], held[i]);
+    if (state[i].hostArray) arrayFromHost(state[i].hostArray, state[i].held);
   for (size_t i = 0; i < params.size(); ++i) {
     if (!params[i].byRef) continue;
-    Value back = fromC(slots[i], best->paramTypes[i], true);
-    std::memset(&slots[i], 0, sizeof slots[i]);
+    Value back = fromC(state[i].slot, best->paramTypes[i], true);
+    std::memset(&state[i].slot, 0, sizeof state[i].slot);
     if (i < args.size()) assign(*args[i].expr, back);
   }
   return out;

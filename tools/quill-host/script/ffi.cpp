@@ -78,27 +78,49 @@ bool isNarrowIntegral(xhost::Abi abi) {
 
 }  // namespace
 
-void callC(void *fn, xhost::Abi result, const std::vector<xhost::Abi> &params, CValue *args,
-           CValue *out) {
+struct CallPlan::Impl {
+  xhost::Abi result;
+  std::vector<xhost::Abi> params;
   std::vector<ffi_type *> types;
-  std::vector<void *> values;
-  for (size_t i = 0; i < params.size(); ++i) {
-    types.push_back(ffiType(params[i]));
-    values.push_back(&args[i]);
-  }
-  ffi_cif cif;
-  if (ffi_prep_cif(&cif, FFI_DEFAULT_ABI, static_cast<unsigned>(params.size()), ffiType(result),
-                   types.data()) != FFI_OK)
+  ffi_cif cif{};
+};
+
+CallPlan::CallPlan(xhost::Abi result, std::vector<xhost::Abi> params)
+    : impl_(std::make_unique<Impl>()) {
+  impl_->result = result;
+  impl_->params = std::move(params);
+  for (xhost::Abi a : impl_->params) impl_->types.push_back(ffiType(a));
+  if (ffi_prep_cif(&impl_->cif, FFI_DEFAULT_ABI, static_cast<unsigned>(impl_->params.size()),
+                   ffiType(result), impl_->types.data()) != FFI_OK)
     throw std::runtime_error("libffi cannot prepare this call");
+}
+
+CallPlan::~CallPlan() = default;
+
+const std::vector<xhost::Abi> &CallPlan::params() const {
+  return impl_->params;
+}
+
+void CallPlan::call(void *fn, CValue *args, CValue *out) const {
+  constexpr size_t kInline = 16;
+  void *inlineValues[kInline];
+  std::vector<void *> moreValues;
+  size_t n = impl_->params.size();
+  void **values = inlineValues;
+  if (n > kInline) {
+    moreValues.resize(n);
+    values = moreValues.data();
+  }
+  for (size_t i = 0; i < n; ++i) values[i] = &args[i];
   std::memset(out, 0, sizeof *out);
   union {
     ffi_arg integral;
     CValue value;
   } raw;
   std::memset(&raw, 0, sizeof raw);
-  ffi_call(&cif, FFI_FN(fn), &raw, values.data());
-  if (isNarrowIntegral(result))
-    narrowResult(result, raw.integral, out);
+  ffi_call(&impl_->cif, FFI_FN(fn), &raw, values);
+  if (isNarrowIntegral(impl_->result))
+    narrowResult(impl_->result, raw.integral, out);
   else
     *out = raw.value;
 }

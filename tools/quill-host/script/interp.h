@@ -89,6 +89,10 @@ class Interpreter {
   const ClassEntry *staticClass(const Value &v) const;
   // The catalog's entry for an object's run-time class (null when the catalog lacks it).
   const ClassEntry *runtimeClass(const Value &v) const;
+  // The catalog's entry for an object type's class (null for any object or an unknown class).
+  const ClassEntry *classOf(const Type &t) const;
+  // Whether the object v is of the object type t's class (the host's class test).
+  bool isA(const Value &v, const Type &t) const;
 
  private:
   // A frame's variables are found by the number of their name, innermost first: those of the

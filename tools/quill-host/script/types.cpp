@@ -41,9 +41,9 @@ Type typeFromName(std::string_view name, bool array) {
     array = true;
   }
   for (const Row &r : kTypes)
-    if (equalsNoCase(name, r.name)) return Type{r.base, {}, array};
-  if (equalsNoCase(name, "Object")) return Type{Base::Object, {}, array};
-  return Type{Base::Object, std::string(name), array};
+    if (equalsNoCase(name, r.name)) return Type{r.base, {}, array, nullptr, nullptr};
+  if (equalsNoCase(name, "Object")) return Type{Base::Object, {}, array, nullptr, nullptr};
+  return Type{Base::Object, std::string(name), array, nullptr, nullptr};
 }
 
 std::string Type::name() const {
