@@ -11,39 +11,30 @@
 namespace xhost::detail {
 namespace {
 
-struct Frame {
-  REALobject pending = nullptr;
-};
-
-thread_local std::vector<Frame *> tFrames;
-
-Frame *frameOf(void *p) {
-  return static_cast<Frame *>(p);
-}
+// The innermost scope's place for its pending exception last; the scopes live on their
+// callers' stacks.
+thread_local std::vector<REALobject *> tFrames;
 
 }  // namespace
 
-CallScope::CallScope() : frame_(new Frame) {
-  tFrames.push_back(frameOf(frame_));
+CallScope::CallScope() {
+  tFrames.push_back(&pending_);
 }
 
 CallScope::~CallScope() {
-  Frame *f = frameOf(frame_);
-  if (!tFrames.empty() && tFrames.back() == f) tFrames.pop_back();
-  if (f->pending) unlockObject(f->pending);
-  delete f;
+  if (!tFrames.empty() && tFrames.back() == &pending_) tFrames.pop_back();
+  if (pending_) unlockObject(pending_);
 }
 
 bool CallScope::pending() const {
-  return frameOf(frame_)->pending != nullptr;
+  return pending_ != nullptr;
 }
 
 void CallScope::raisePending() {
-  Frame *f = frameOf(frame_);
-  if (!tFrames.empty() && tFrames.back() == f) tFrames.pop_back();
-  if (!f->pending) return;
-  REALobject e = f->pending;
-  f->pending = nullptr;
+  if (!tFrames.empty() && tFrames.back() == &pending_) tFrames.pop_back();
+  if (!pending_) return;
+  REALobject e = pending_;
+  pending_ = nullptr;
   throw HostException(Object::adopt(e));
 }
 
@@ -54,9 +45,9 @@ void recordPending(REALobject e) {
     fatal("RuntimeRaiseException of a %s outside any call from the host: nobody would see it",
           className(e));
   lockObject(e);
-  Frame *f = tFrames.back();
-  REALobject earlier = f->pending;
-  f->pending = e;
+  REALobject *pending = tFrames.back();
+  REALobject earlier = *pending;
+  *pending = e;
   if (earlier) unlockObject(earlier);
 }
 

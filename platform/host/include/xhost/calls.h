@@ -163,7 +163,7 @@ class CallScope {
   void raisePending();  // throws HostException if one is pending; ends the scope's watch
 
  private:
-  void *frame_;
+  REALobject pending_ = nullptr;  // the exception raised during the call, one reference
 };
 
 // Properties by name, type-checked against the C++ type; the value travels as raw bytes (a
