@@ -294,7 +294,9 @@ void Interpreter::findObjectMember(MemberCache &m, const Value &target, const st
 const ClassEntry *Interpreter::runtimeClass(const Value &v) const {
   ObjectRef &o = *v.obj;
   if (!o.entry || o.entryCatalog != &catalog_) {
-    o.entry = catalog_.findClass(o.className);
+    // Most objects are of the very class they are declared as.
+    o.entry = v.declared && v.declared->name == o.className ? v.declared
+                                                            : catalog_.findClass(o.className);
     o.entryCatalog = &catalog_;
   }
   return o.entry;
