@@ -196,6 +196,7 @@ Value Interpreter::evalName(const Expr &e, std::vector<Arg> *args) {
   throw SyntaxError(e.pos, "unknown name " + name);
 }
 
+// Whether left names a class or module (a plain name that is no variable).
 bool Interpreter::staticTarget(const Expr &left, const ClassEntry *&cls, const ModuleEntry *&mod) {
   cls = nullptr;
   mod = nullptr;
@@ -209,7 +210,11 @@ Value Interpreter::evalMember(const Expr &e, std::vector<Arg> *args) {
   const std::string &name = e.text;
   std::vector<Arg> none;
   const Expr &left = *e.left;
-  if (left.kind == ExprKind::Name && equalsNoCase(left.text, "encodings") && !variable(left)) {
+  if (left.kind == ExprKind::Name) {
+    // The receiver held by a variable, copied: the member's code may assign the variable.
+    if (Variable *v = variable(left)) return objectMember(Value(v->value), name, args, e.pos, &e);
+  }
+  if (left.kind == ExprKind::Name && equalsNoCase(left.text, "encodings")) {
     const EncodingInfo *enc = encodingByName(name);
     if (!enc) throw SyntaxError(e.pos, "Encodings has no member " + name);
     return Value::encoding(enc->code);
