@@ -12,8 +12,9 @@ namespace xhost::detail {
 namespace {
 
 // The innermost scope's place for its pending exception last; the scopes live on their
-// callers' stacks.
-thread_local std::vector<REALobject *> tFrames;
+// callers' stacks. The library is loaded with the program, so its thread-local state can be
+// reached as the program's own is, without a call per access.
+[[gnu::tls_model("initial-exec")]] thread_local std::vector<REALobject *> tFrames;
 
 }  // namespace
 

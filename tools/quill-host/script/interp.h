@@ -178,6 +178,8 @@ class Interpreter {
   // site: the expression that names the member, which keeps what it found (null for none).
   Value objectMember(const Value &target, const std::string &name, std::vector<Arg> *args, Pos pos,
                      const Expr *site = nullptr);
+  Value objectMemberOf(const Value &target, const std::string &name, std::vector<Arg> *args,
+                       Pos pos, const Expr *site);
   void findObjectMember(MemberCache &m, const Value &target, const std::string &name, bool hasArgs);
   Value selfMember(const std::string &name, std::vector<Arg> *args, Pos pos, bool &found);
   // site: the name's expression, which keeps the global functions found (null for none).

@@ -307,8 +307,45 @@ const ClassEntry *Interpreter::runtimeClass(const Value &v) const {
   return o.entry;
 }
 
+// A member of an object: a method of its script class, else a property, method or constant of
+// the class it is declared as, found once per site for the classes met there.
+Value Interpreter::objectMemberOf(const Value &target, const std::string &name,
+                                  std::vector<Arg> *args, Pos pos, const Expr *site) {
+  std::vector<Arg> none;
+  const ClassEntry *runtime = runtimeClass(target);
+  if (!runtime) throw SyntaxError(pos, "the class " + target.obj->className + " is unknown");
+  const ClassEntry *cls = staticClass(target);
+  std::unique_ptr<MemberCache> local;
+  if (site && !site->members) site->members = std::make_unique<MemberCache>();
+  if (!site) local = std::make_unique<MemberCache>();
+  MemberCache &m = site ? *site->members : *local;
+  if (!m.filled || m.runtime != runtime || m.declared != cls) {
+    m = MemberCache();
+    m.runtime = runtime;
+    m.declared = cls;
+    findObjectMember(m, target, name, args != nullptr);
+    m.filled = true;
+  }
+  if (m.memoryBlock) {
+    Value out;
+    if (memoryBlockMember(target, name, orNone(args, none), nullptr, pos, out)) return out;
+  }
+  if (m.method) return callRoutine(*m.method, target, m.owner, orNone(args, none), pos);
+  if (m.property) {
+    Value v = readProperty(*m.property, &target, pos);
+    return args ? index(v, *args, pos) : v;
+  }
+  if (!m.candidates.empty())
+    return callMembers(m.candidates, &target, orNone(args, none), pos, cls->name, name);
+  for (const ClassEntry *c = cls; c; c = c->super)
+    for (const ConstantEntry &k : c->constants)
+      if (equalsNoCase(k.name, name)) return constantValue(k, pos);
+  throw SyntaxError(pos, kindName(target) + " has no member " + name);
+}
+
 Value Interpreter::objectMember(const Value &target, const std::string &name,
                                 std::vector<Arg> *args, Pos pos, const Expr *site) {
+  if (target.kind == Kind::Object) return objectMemberOf(target, name, args, pos, site);
   std::vector<Arg> none;
   Value out;
   switch (target.kind) {
@@ -332,34 +369,6 @@ Value Interpreter::objectMember(const Value &target, const std::string &name,
     case Kind::Delegate:
       if (equalsNoCase(name, "Invoke")) return index(target, orNone(args, none), pos);
       break;
-    case Kind::Object: {
-      const ClassEntry *runtime = runtimeClass(target);
-      if (!runtime) throw SyntaxError(pos, "the class " + target.obj->className + " is unknown");
-      const ClassEntry *cls = staticClass(target);
-      MemberCache local;
-      if (site && !site->members) site->members = std::make_unique<MemberCache>();
-      MemberCache &m = site ? *site->members : local;
-      if (!m.filled || m.runtime != runtime || m.declared != cls) {
-        m = MemberCache();
-        m.runtime = runtime;
-        m.declared = cls;
-        findObjectMember(m, target, name, args != nullptr);
-        m.filled = true;
-      }
-      if (m.memoryBlock && memoryBlockMember(target, name, orNone(args, none), nullptr, pos, out))
-        return out;
-      if (m.method) return callRoutine(*m.method, target, m.owner, orNone(args, none), pos);
-      if (m.property) {
-        Value v = readProperty(*m.property, &target, pos);
-        return args ? index(v, *args, pos) : v;
-      }
-      if (!m.candidates.empty())
-        return callMembers(m.candidates, &target, orNone(args, none), pos, cls->name, name);
-      for (const ClassEntry *c = cls; c; c = c->super)
-        for (const ConstantEntry &k : c->constants)
-          if (equalsNoCase(k.name, name)) return constantValue(k, pos);
-      break;
-    }
     default:
       break;
   }
