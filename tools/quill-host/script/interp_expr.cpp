@@ -211,8 +211,14 @@ Value Interpreter::evalMember(const Expr &e, std::vector<Arg> *args) {
   std::vector<Arg> none;
   const Expr &left = *e.left;
   if (left.kind == ExprKind::Name) {
-    // The receiver held by a variable, copied: the member's code may assign the variable.
-    if (Variable *v = variable(left)) return objectMember(Value(v->value), name, args, e.pos, &e);
+    if (Variable *v = variable(left)) {
+      // The member's code may assign the variable: the object it holds is kept alive (and a
+      // value of another kind copied) while the member runs.
+      if (v->value.kind != Kind::Object)
+        return objectMember(Value(v->value), name, args, e.pos, &e);
+      std::shared_ptr<ObjectRef> keep = v->value.obj;
+      return objectMemberOf(v->value, name, args, e.pos, &e);
+    }
   }
   if (left.kind == ExprKind::Name && equalsNoCase(left.text, "encodings")) {
     const EncodingInfo *enc = encodingByName(name);
@@ -238,7 +244,7 @@ Value Interpreter::evalMember(const Expr &e, std::vector<Arg> *args) {
         for (const PropertyEntry &p : c->sharedProperties)
           if (equalsNoCase(p.name, name)) {
             Value v = readProperty(p, nullptr, e.pos);
-            return args ? index(v, *args, e.pos) : v;
+            return args ? index(v, *args, e.pos) : Value(std::move(v));
           }
         for (const ConstantEntry &k : c->constants)
           if (equalsNoCase(k.name, name)) return constantValue(k, e.pos);
@@ -252,7 +258,7 @@ Value Interpreter::evalMember(const Expr &e, std::vector<Arg> *args) {
     for (const PropertyEntry &p : mod->properties)
       if (equalsNoCase(p.name, name)) {
         Value v = readProperty(p, nullptr, e.pos);
-        return args ? index(v, *args, e.pos) : v;
+        return args ? index(v, *args, e.pos) : Value(std::move(v));
       }
     for (const ConstantEntry &k : mod->constants)
       if (equalsNoCase(k.name, name)) return constantValue(k, e.pos);
@@ -333,7 +339,7 @@ Value Interpreter::objectMemberOf(const Value &target, const std::string &name,
   if (m.method) return callRoutine(*m.method, target, m.owner, orNone(args, none), pos);
   if (m.property) {
     Value v = readProperty(*m.property, &target, pos);
-    return args ? index(v, *args, pos) : v;
+    return args ? index(v, *args, pos) : Value(std::move(v));
   }
   if (!m.candidates.empty())
     return callMembers(m.candidates, &target, orNone(args, none), pos, cls->name, name);
@@ -415,7 +421,7 @@ Value Interpreter::globalMember(const std::string &name, std::vector<Arg> *args,
     for (const PropertyEntry &p : m->properties)
       if (equalsNoCase(p.name, name)) {
         Value v = readProperty(p, nullptr, pos);
-        return args ? index(v, *args, pos) : v;
+        return args ? index(v, *args, pos) : Value(std::move(v));
       }
     for (const ConstantEntry &k : m->constants)
       if (equalsNoCase(k.name, name)) return constantValue(k, pos);
