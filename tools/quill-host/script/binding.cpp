@@ -231,9 +231,9 @@ Value Interpreter::callMembers(const std::vector<const Member *> &candidates, co
   struct ParamState {
     Value held;
     CValue slot;
-    xhost::Array hostArray;
   };
   std::vector<ParamState> state(params.size());
+  std::vector<xhost::Array> hostArrays;  // by parameter, once one is an array
   constexpr size_t kInline = 16;
   CValue inlineArgs[kInline];
   std::vector<CValue> moreArgs;
@@ -279,9 +279,10 @@ Value Interpreter::callMembers(const std::vector<const Member *> &candidates, co
     const Type &t = *tp;
     CValue c;
     if (t.array && held.kind == Kind::Array) {
-      state[i].hostArray = arrayToHost(held, t, at);
+      hostArrays.resize(params.size());
+      hostArrays[i] = arrayToHost(held, t, at);
       std::memset(&c, 0, sizeof c);
-      c.obj = state[i].hostArray.get();
+      c.obj = hostArrays[i].get();
     } else {
       c = toC(held, t, at);
     }
@@ -319,8 +320,8 @@ Value Interpreter::callMembers(const std::vector<const Member *> &candidates, co
   }
   Value out = best->sig.hasResult ? fromC(result, best->result, true) : Value();
   // The elements the plugin left in the host arrays are the script arrays' now.
-  for (size_t i = 0; i < params.size(); ++i)
-    if (state[i].hostArray) arrayFromHost(state[i].hostArray, state[i].held);
+  for (size_t i = 0; i < hostArrays.size(); ++i)
+    if (hostArrays[i]) arrayFromHost(hostArrays[i], state[i].held);
   for (size_t i = 0; i < params.size(); ++i) {
     if (!params[i].byRef) continue;
     Value back = fromC(state[i].slot, best->paramTypes[i], true);

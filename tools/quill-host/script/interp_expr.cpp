@@ -13,6 +13,7 @@ std::vector<Arg> &orNone(std::vector<Arg> *args, std::vector<Arg> &none) {
 
 std::vector<Arg> Interpreter::evalArgs(const std::vector<ExprPtr> &args) {
   std::vector<Arg> out;
+  out.reserve(args.size());
   for (const ExprPtr &a : args) out.push_back({eval(*a), a.get()});
   return out;
 }
