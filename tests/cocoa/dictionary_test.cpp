@@ -92,6 +92,47 @@ TEST_F(DictionaryTest, NullCallbacksUseAddressesAndSendNoMessage) {
   object_dispose(b);
 }
 
+// Many entries through growth and removals, with address keys spaced as objects are and with a
+// hash callback that answers few distinct codes: every entry stays findable, every removed one
+// is gone, and each entry's key and value are released exactly once.
+CFHashCode CoarseHash(const void *p) {
+  return reinterpret_cast<uintptr_t>(p) >> 12;
+}
+std::vector<const void *> &released() {
+  static std::vector<const void *> r;
+  return r;
+}
+void RecordReleasedValue(CFAllocatorRef, const void *p) {
+  released().push_back(p);
+}
+
+TEST_F(DictionaryTest, ManyEntriesThroughGrowthAndRemovals) {
+  const CFDictionaryKeyCallBacks coarseKeys = {0, nullptr, nullptr, nullptr, nullptr, CoarseHash};
+  const CFDictionaryValueCallBacks countedValues = {0, nullptr, RecordReleasedValue, nullptr,
+                                                    nullptr};
+  for (const CFDictionaryKeyCallBacks *keys :
+       {static_cast<const CFDictionaryKeyCallBacks *>(nullptr), &coarseKeys}) {
+    SCOPED_TRACE(keys == nullptr ? "address hash" : "coarse hash callback");
+    released().clear();
+    CFMutableDictionaryRef d =
+        CFDictionaryCreateMutable(kCFAllocatorDefault, 0, keys, &countedValues);
+    constexpr uintptr_t kCount = 20000;
+    auto key = [](uintptr_t i) { return P(0x100000 + i * 48); };
+    for (uintptr_t i = 0; i < kCount; ++i) CFDictionarySetValue(d, key(i), P(i + 1));
+    for (uintptr_t i = 0; i < kCount; i += 2) CFDictionaryRemoveValue(d, key(i));
+    EXPECT_EQ(CFDictionaryGetCount(d), static_cast<CFIndex>(kCount / 2));
+    size_t wrong = 0;
+    for (uintptr_t i = 0; i < kCount; ++i) {
+      const void *expected = i % 2 == 0 ? nullptr : P(i + 1);
+      if (CFDictionaryGetValue(d, key(i)) != expected) ++wrong;
+    }
+    EXPECT_EQ(wrong, 0u);
+    EXPECT_EQ(released().size(), kCount / 2);
+    CFRelease(d);
+    EXPECT_EQ(released().size(), kCount);
+  }
+}
+
 // The CF-type callbacks retain object keys and values and compare keys by isEqual:, so two
 // strings with the same text are one key.
 TEST_F(DictionaryTest, CFTypeCallbacksRetainAndCompareByValue) {
@@ -107,6 +148,21 @@ TEST_F(DictionaryTest, CFTypeCallbacksRetainAndCompareByValue) {
   EXPECT_EQ(CFDictionaryGetValue(d, sameText), value);
   CFDictionaryRemoveValue(d, sameText);
   EXPECT_EQ(CFGetRetainCount(value), before);
+  CFRelease(d);
+}
+
+TEST_F(DictionaryTest, AllKeysListsEachKeyOnce) {
+  CFMutableDictionaryRef d = CFDictionaryCreateMutable(
+      kCFAllocatorDefault, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
+  CFDictionarySetValue(d, str("a"), str("1"));
+  CFDictionarySetValue(d, str("b"), str("2"));
+  CFDictionarySetValue(d, str("a"), str("3"));
+  id keys = cocoa::send<id>(ns(d), sel("allKeys"));
+  ASSERT_EQ(cocoa::send<NSUInteger>(keys, sel("count")), 2u);
+  std::string joined;
+  for (NSUInteger i = 0; i < 2; ++i)
+    joined += utf8(cocoa::send<id>(keys, sel("objectAtIndex:"), i));
+  EXPECT_TRUE(joined == "ab" || joined == "ba") << joined;
   CFRelease(d);
 }
 

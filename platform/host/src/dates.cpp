@@ -215,8 +215,7 @@ void raiseInvalidArgument(const std::string &message) {
   REALstring m = newString(message);
   impl_REALSetPropValueString(e, "Message", m);
   unlockString(m);
-  recordPending(e);
-  unlockObject(e);
+  raiseFromHostCode(e);
 }
 
 // ---------------------------------------------------------------------------------------------

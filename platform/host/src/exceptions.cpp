@@ -4,6 +4,12 @@
 // its thread (taking its own reference) and returns, and the plugin function finishes with its
 // zero value. When the function has returned, the host raises the exception in the caller: the
 // C++ API throws HostException. A second raise before the function returns replaces the first.
+//
+// "PluginCallFunctionWithExceptionHandler" runs a plugin function inside the host's exception
+// handling: there an exception that host code raises (a host class's constructor refusing its
+// arguments) ends the function at once, unwinding it as the real host does, and is handed to the
+// caller. An exception the plugin raises itself with REALRaiseException still only becomes
+// pending, as everywhere.
 #include <vector>
 
 #include "internal.h"
@@ -11,31 +17,37 @@
 namespace xhost::detail {
 namespace {
 
-// The innermost scope's place for its pending exception last; the scopes live on their
-// callers' stacks. The library is loaded with the program, so its thread-local state can be
-// reached as the program's own is, without a call per access.
-[[gnu::tls_model("initial-exec")]] thread_local std::vector<REALobject *> tFrames;
+using Frame = CallScope::Frame;
+
+// Thrown by host code's raise inside a guarded call, caught by the call. Deliberately no
+// std::exception: plugin code's language-level guards must not take it for one of theirs.
+struct GuardedRaise {};
+
+// The innermost frame last; the frames live on their callers' stacks. The library is loaded with
+// the program, so its thread-local state can be reached as the program's own is, without a call
+// per access.
+[[gnu::tls_model("initial-exec")]] thread_local std::vector<Frame *> tFrames;
 
 }  // namespace
 
 CallScope::CallScope() {
-  tFrames.push_back(&pending_);
+  tFrames.push_back(&frame_);
 }
 
 CallScope::~CallScope() {
-  if (!tFrames.empty() && tFrames.back() == &pending_) tFrames.pop_back();
-  if (pending_) unlockObject(pending_);
+  if (!tFrames.empty() && tFrames.back() == &frame_) tFrames.pop_back();
+  if (frame_.pending) unlockObject(frame_.pending);
 }
 
 bool CallScope::pending() const {
-  return pending_ != nullptr;
+  return frame_.pending != nullptr;
 }
 
 void CallScope::raisePending() {
-  if (!tFrames.empty() && tFrames.back() == &pending_) tFrames.pop_back();
-  if (!pending_) return;
-  REALobject e = pending_;
-  pending_ = nullptr;
+  if (!tFrames.empty() && tFrames.back() == &frame_) tFrames.pop_back();
+  if (!frame_.pending) return;
+  REALobject e = frame_.pending;
+  frame_.pending = nullptr;
   throw HostException(Object::adopt(e));
 }
 
@@ -46,14 +58,39 @@ void recordPending(REALobject e) {
     fatal("RuntimeRaiseException of a %s outside any call from the host: nobody would see it",
           className(e));
   lockObject(e);
-  REALobject *pending = tFrames.back();
-  REALobject earlier = *pending;
-  *pending = e;
+  Frame *f = tFrames.back();
+  REALobject earlier = f->pending;
+  f->pending = e;
   if (earlier) unlockObject(earlier);
 }
 
 void impl_REALRaiseException(REALobject e) {
   recordPending(e);
+}
+
+void raiseFromHostCode(REALobject e) {
+  recordPending(e);
+  unlockObject(e);
+  if (tFrames.back()->unwinds) throw GuardedRaise{};
+}
+
+REALobject impl_REALCallFunctionWithExceptionHandler(REALGuardedFunction function,
+                                                     void *parameter) {
+  if (!function) return nullptr;
+  Frame frame;
+  frame.unwinds = true;
+  tFrames.push_back(&frame);
+  try {
+    function(parameter);
+  } catch (const GuardedRaise &) {
+    // the exception is in the frame; the function ended where host code raised it
+  } catch (...) {
+    tFrames.pop_back();
+    if (frame.pending) unlockObject(frame.pending);
+    throw;
+  }
+  tFrames.pop_back();
+  return frame.pending;  // the frame's reference goes to the caller
 }
 
 }  // namespace xhost::detail

@@ -354,6 +354,10 @@ const std::vector<HostClass::ManagedSlot> &managedSlots(HostClass *level);
 
 // exceptions.cpp
 void recordPending(REALobject exception);
+// How host code raises e (its own reference, which this takes over): pending in the current call,
+// and inside "PluginCallFunctionWithExceptionHandler" the raising code unwinds to that call. The
+// raising code must hold nothing it would leak when unwound.
+void raiseFromHostCode(REALobject exception);
 
 // arrays.cpp
 bool isArray(REALobject o);  // o must be a live object
@@ -373,6 +377,7 @@ void installDateClasses(State &s);  // "Date", "DateTime" and "TimeZone"
 
 // folder_items.cpp
 void installFolderItemClass(State &s);  // "FolderItem" and "UnsupportedFormatException"
+void *getTrueFolderItemFunction();      // the global method "GetTrueFolderItem"
 void installDelegateClass(State &s);    // the host class "Delegate"
 
 // Entry points: one function per RB_ENTRY_POINTS row, named impl_<operation>.

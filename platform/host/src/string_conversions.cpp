@@ -32,6 +32,8 @@ std::unordered_map<const void *, std::unique_ptr<HeldData>> &heldRecords() {
 
 constexpr const char *kLenBDeclaration = "LenB( s as string ) as integer";
 constexpr const char *kVarTypeDeclaration = "VarType(value As Variant) As Integer";
+constexpr const char *kGetTrueFolderItemDeclaration =
+    "GetTrueFolderItem(path As String, pathMode As Integer) As FolderItem";
 
 // The bytes of a live string; nil is the empty string. A live
 // string's bytes never change and the caller's reference keeps them, so they are read in place.
@@ -175,17 +177,31 @@ const char *impl_REALGetStringContents(REALstring str) {
 }
 
 // The host's framework methods by declaration. Only the global module (a null module name) has
-// any here: LenB, and VarType (variants.cpp).
+// any here: LenB, VarType (variants.cpp) and GetTrueFolderItem (folder_items.cpp), each unless
+// the configuration withholds it by name.
 void *impl_REALLoadFrameworkMethod(const char *moduleName, const char *declaration) {
   if (moduleName || !declaration) return nullptr;
   Declaration asked = parseDeclaration(declaration);
   if (!asked.error.empty()) return nullptr;
-  static const Declaration lenB = parseDeclaration(kLenBDeclaration);
-  if (sameMember(asked, lenB) && equalsNoCase(asked.resultType, lenB.resultType))
-    return reinterpret_cast<void *>(&hostLenB);
-  static const Declaration varType = parseDeclaration(kVarTypeDeclaration);
-  if (sameMember(asked, varType) && equalsNoCase(asked.resultType, varType.resultType))
-    return reinterpret_cast<void *>(&variantTypeCode);
+  struct GlobalRow {
+    Declaration declaration;
+    void *function;
+  };
+  static const GlobalRow kGlobals[] = {
+      {parseDeclaration(kLenBDeclaration), reinterpret_cast<void *>(&hostLenB)},
+      {parseDeclaration(kVarTypeDeclaration), reinterpret_cast<void *>(&variantTypeCode)},
+      {parseDeclaration(kGetTrueFolderItemDeclaration), getTrueFolderItemFunction()},
+  };
+  for (const GlobalRow &row : kGlobals) {
+    if (!sameMember(asked, row.declaration) ||
+        !equalsNoCase(asked.resultType, row.declaration.resultType))
+      continue;
+    State &s = state();
+    std::lock_guard guard(s.lock);
+    for (const std::string &name : s.config.withheldGlobalMethods)
+      if (equalsNoCase(name, row.declaration.name)) return nullptr;
+    return row.function;
+  }
   return nullptr;
 }
 

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <new>
 
 #include "cocoa/msgsend.h"
 #include "foundation/foundation.h"
@@ -52,9 +53,19 @@ std::string units_to_utf8(std::u16string_view units) {
   return out;
 }
 
+namespace {
+
+// The units of a string made by make_string live in the object's own block, after the instance:
+// one allocation fewer per string.
+void *inline_units(id str) {
+  return reinterpret_cast<char *>(str) + concrete_string_class()->instanceSize;
+}
+
+}  // namespace
+
 id make_string(std::u16string units) {
-  id str = class_createInstance(concrete_string_class(), 0);
-  storage(str)->units = new std::u16string(std::move(units));
+  id str = class_createInstance(concrete_string_class(), sizeof(std::u16string));
+  storage(str)->units = new (inline_units(str)) std::u16string(std::move(units));
   return str;
 }
 
@@ -243,10 +254,17 @@ id by_appending(id self, SEL, id other) {
 
 void dealloc(id self, SEL) {
   StringObject *s = storage(self);
-  delete s->units;
+  if (s->units == inline_units(self)) {
+    s->units->~basic_string();
+  } else {
+    delete s->units;
+  }
   s->units = nullptr;
   free(s->utf8Cache.exchange(nullptr));
-  cocoa::send_super<void>(self, cls("NSString"), sel("dealloc"));
+  // Looked up once: every string's last release comes here.
+  static const Class nsstring = cls("NSString");
+  static const SEL deallocSel = sel("dealloc");
+  cocoa::send_super<void>(self, nsstring, deallocSel);
 }
 
 // Built on first use: the bootstrap may run before this file's static initializers.

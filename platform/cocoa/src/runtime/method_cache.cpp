@@ -17,7 +17,16 @@
 
 namespace cocoa::rt {
 
-constinit objc_method gEmptySlot{};
+// The first checked signature of the empty slot and of every "no such method" record: no
+// caller's signature, not even a missing (null) one, so the send's hit path never answers them.
+static const char kNoCallerSignature[1] = {'\0'};
+
+constinit objc_method gEmptySlot{.name = nullptr,
+                                 .imp = {},
+                                 .types = {},
+                                 .checkedInPlace = {kNoCallerSignature},
+                                 .checkedLock = {},
+                                 .checked = {}};
 constinit EmptyMethodCache gEmptyMethodCache = {{0, 0}, {&gEmptySlot}};
 
 namespace {
@@ -40,6 +49,7 @@ Method absent_record(Caches &c, SEL sel) {
   if (record == nullptr) {
     record = new objc_method;
     record->name = sel;
+    record->checkedInPlace[0].store(kNoCallerSignature, std::memory_order_relaxed);
   }
   return record;
 }

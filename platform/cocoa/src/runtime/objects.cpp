@@ -6,8 +6,6 @@
 // and they are never counted.
 #include <cstdlib>
 #include <cstring>
-#include <deque>
-#include <mutex>
 #include <new>
 
 #include "cocoa/msgsend.h"
@@ -19,14 +17,27 @@ namespace {
 
 std::atomic<long> g_liveTotal{0};
 
-// Deallocated objects kept as zombies, oldest first; freed when the quarantine is full.
+// Deallocated objects kept as zombies: a ring of the newest ones, filled without a lock. Each
+// death takes the next ticket; the zombie it replaces in the ring (the one that died a full
+// ring earlier) is freed, exactly once, by whoever exchanged it out.
 struct Quarantine {
-  std::mutex lock;
-  std::deque<ObjectHeader *> zombies;
+  size_t capacity = 0;
+  std::atomic<ObjectHeader *> *ring = nullptr;
+  std::atomic<size_t> next{0};
 };
 Quarantine &quarantine() {
-  static Quarantine *q = new Quarantine;
+  static Quarantine *q = [] {
+    auto *made = new Quarantine;
+    made->capacity = switches().zombieQuarantine;
+    if (made->capacity > 0) made->ring = new std::atomic<ObjectHeader *>[made->capacity]();
+    return made;
+  }();
   return *q;
+}
+
+void free_block(ObjectHeader *h) {
+  h->~ObjectHeader();
+  free(h);
 }
 
 ObjectHeader *allocate_block(size_t size) {
@@ -93,25 +104,14 @@ void dispose(id obj) {
   h->magic.store(kZombieMagic, std::memory_order_release);
   h->allocClass->live.fetch_sub(1, std::memory_order_relaxed);
   g_liveTotal.fetch_sub(1, std::memory_order_relaxed);
-  if (!switches().zombies) {
-    h->~ObjectHeader();
-    free(h);
+  Quarantine &q = quarantine();
+  if (!switches().zombies || q.capacity == 0) {
+    free_block(h);
     return;
   }
-  ObjectHeader *expired = nullptr;
-  {
-    Quarantine &q = quarantine();
-    std::lock_guard guard(q.lock);
-    q.zombies.push_back(h);
-    if (q.zombies.size() > switches().zombieQuarantine) {
-      expired = q.zombies.front();
-      q.zombies.pop_front();
-    }
-  }
-  if (expired != nullptr) {
-    expired->~ObjectHeader();
-    free(expired);
-  }
+  const size_t ticket = q.next.fetch_add(1, std::memory_order_relaxed);
+  if (ObjectHeader *expired = q.ring[ticket % q.capacity].exchange(h, std::memory_order_acq_rel))
+    free_block(expired);
 }
 
 long live_total() {

@@ -162,8 +162,15 @@ class CallScope {
   bool pending() const;
   void raisePending();  // throws HostException if one is pending; ends the scope's watch
 
+  // What the host's raise records in the innermost call: the exception (one reference), and
+  // whether the call unwinds at a raise by host code (a guarded call).
+  struct Frame {
+    REALobject pending = nullptr;
+    bool unwinds = false;
+  };
+
  private:
-  REALobject pending_ = nullptr;  // the exception raised during the call, one reference
+  Frame frame_;  // on the caller's stack, as long as the call
 };
 
 // Properties by name, type-checked against the C++ type; the value travels as raw bytes (a

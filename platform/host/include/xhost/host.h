@@ -49,6 +49,20 @@ struct Config {
   // the plugin build its CF strings from the bytes itself, as with a host that supplies none.
   bool supplyCFStrings = true;
   ArrayLayout arrayLayout = ArrayLayout::Documented;
+  // Global methods REALLoadFrameworkMethod does not offer, by name ("GetTrueFolderItem", "LenB",
+  // "VarType"), compared without regard to case.
+  std::set<std::string> withheldGlobalMethods;
+  // Methods of host classes REALLoadObjectMethod does not offer, as "Class.Declaration"
+  // ("MemoryBlock.Constructor(bytes as Integer)"), matched as declarations are.
+  std::set<std::string> withheldMethods;
+  // POSIX paths (and everything inside them) for which the FolderItem constructors raise
+  // UnsupportedFormatException and GetTrueFolderItem answers nil: locations the host cannot
+  // reach.
+  std::set<std::string> unreachablePaths;
+  // MemoryBlock "Constructor(bytes as Integer)": sizes above this raise OutOfMemoryException;
+  // blocks come out this many bytes smaller than asked (not below 0).
+  int64_t memoryBlockLimit = int64_t{1} << 40;
+  int64_t memoryBlockShortfall = 0;
 };
 
 // A plugin library could not be loaded: no file, not a shared library, no REALPluginMain.
