@@ -149,6 +149,26 @@ class CallTest : public HostTest {
   }
 };
 
+// A call the test could get wrong, and what its CallError must say.
+struct CallErrorRow {
+  const char *what;
+  std::function<void()> call;
+  const char *expected;
+};
+
+template <size_t N>
+void expectCallErrors(const CallErrorRow (&rows)[N]) {
+  for (const CallErrorRow &r : rows) {
+    try {
+      r.call();
+      ADD_FAILURE() << r.what << ": no error";
+    } catch (const xhost::CallError &e) {
+      EXPECT_NE(std::string(e.what()).find(r.expected), std::string::npos)
+          << r.what << "\n  expected to contain: " << r.expected << "\n  actual: " << e.what();
+    }
+  }
+}
+
 TEST_F(CallTest, CallsByDeclarationWithoutRegardToCase) {
   xhost::Object g = host().newObject("GAUGE", "constructor(n as integer)", int64_t{5});
   EXPECT_EQ(g.property<int64_t>("level"), 5);
@@ -171,14 +191,9 @@ TEST_F(CallTest, CallsByDeclarationWithoutRegardToCase) {
   EXPECT_EQ(host().moduleProperty<RBBoolean>("mode"), 1);
 }
 
-// Each row: a call the test could get wrong, and what the error must say.
 TEST_F(CallTest, SignatureMismatchIsACallError) {
   xhost::Object g = host().newObject("Gauge");
-  struct Row {
-    const char *what;
-    std::function<void()> call;
-    const char *expected;
-  } rows[] = {
+  const CallErrorRow rows[] = {
       {"result type", [&] { g.call<int64_t>("Width"); },
        "the result: the call takes int64_t, the declaration gives double"},
       {"argument type", [&] { g.call<int64_t>("Add(x as Integer, y as Integer)", 1, int64_t{2}); },
@@ -201,15 +216,7 @@ TEST_F(CallTest, SignatureMismatchIsACallError) {
       {"global", [&] { host().callGlobal<int64_t>("Twice(x as Integer)", int64_t{1}); },
        "global methods: no method matching"},
   };
-  for (const Row &r : rows) {
-    try {
-      r.call();
-      ADD_FAILURE() << r.what << ": no error";
-    } catch (const xhost::CallError &e) {
-      EXPECT_NE(std::string(e.what()).find(r.expected), std::string::npos)
-          << r.what << "\n  expected to contain: " << r.expected << "\n  actual: " << e.what();
-    }
-  }
+  expectCallErrors(rows);
 }
 
 // A property bound once reads and writes every object of its class as the look-up by name does,
@@ -233,11 +240,7 @@ TEST_F(CallTest, BoundPropertyReadsAndWritesAsByName) {
   EXPECT_EQ(text.refCount(), 2);  // ours and the object's
 
   xhost::Object other = host().newObject("RuntimeException");
-  struct Row {
-    const char *what;
-    std::function<void()> call;
-    const char *expected;
-  } rows[] = {
+  const CallErrorRow rows[] = {
       {"no such property", [&] { xhost::BoundProperty::bind<int64_t>(a, "Depth", {}); },
        "has no property Depth"},
       {"read as another type", [&] { level.read<double>(a); },
@@ -248,15 +251,7 @@ TEST_F(CallTest, BoundPropertyReadsAndWritesAsByName) {
       {"read-only", [&] { xhost::BoundProperty::bind<int64_t>(a, "Frozen", {}).write(a, 1L); },
        "Gauge.Frozen is read-only"},
   };
-  for (const Row &r : rows) {
-    try {
-      r.call();
-      ADD_FAILURE() << r.what << ": no error";
-    } catch (const xhost::CallError &e) {
-      EXPECT_NE(std::string(e.what()).find(r.expected), std::string::npos)
-          << r.what << "\n  expected to contain: " << r.expected << "\n  actual: " << e.what();
-    }
-  }
+  expectCallErrors(rows);
 }
 
 // The raise is pending until the plugin function returns; then the caller gets it, and the
