@@ -285,7 +285,8 @@ struct State {
   std::vector<LoadedPlugin> plugins;
   std::vector<std::unique_ptr<HostClass>> classes;      // every class, in order of arrival
   std::unordered_map<std::string, HostClass *> byName;  // lower-case name -> first class
-  std::deque<EventDef> eventDefs;                       // stable addresses
+  HostClass *lastFound = nullptr;  // what findClass answered last (classes stay for the process)
+  std::deque<EventDef> eventDefs;  // stable addresses
   std::deque<EventToken> eventTokens;
   intptr_t nextEventId = 0x1001;
   std::vector<ModuleRec> modules;

@@ -259,7 +259,7 @@ void Catalog::load(const std::vector<xhost::LoadedPlugin> &plugins) {
     c->kind = ClassKind::Host;
     for (auto [name, type] : row.properties)
       c->properties.push_back(
-          {PropertyScope::Instance, name, typeFromName(type, false), true, true, row.name});
+          {PropertyScope::Instance, name, typeFromName(type, false), true, true, row.name, {}});
     c->constructorProperties = row.constructorProperties;
     for (const auto &[name, declarations] : hostMethodRows())
       if (equalsNoCase(name, row.name)) readHostMethods(*c, declarations);

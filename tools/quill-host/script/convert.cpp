@@ -108,7 +108,7 @@ Value Interpreter::convertValue(const Value &v, const Type &t, Pos pos, const st
         return fail();
       }
       if (v.kind != Kind::Object) return fail();
-      if (t.className.empty() || Catalog::isA(v.objectPtr(), t.className)) return declaredAs(v, t);
+      if (t.className.empty() || isA(v, t)) return declaredAs(v, t);
       return fail();
     default:  // the Integer types
       if (v.kind == Kind::Integer || v.kind == Kind::Ptr)
@@ -181,7 +181,7 @@ int Interpreter::fitCost(const Value &v, const Type &t) const {
       if (v.kind != Kind::Object) return -1;
       if (t.className.empty()) return 2;
       if (equalsNoCase(v.obj->className, t.className)) return 0;
-      return Catalog::isA(v.objectPtr(), t.className) ? 1 : -1;
+      return isA(v, t) ? 1 : -1;
     default:
       if (v.kind == Kind::Integer) return t.base == Base::Integer ? 0 : 1;
       return v.kind == Kind::Double ? 4 : -1;
@@ -193,14 +193,32 @@ int Interpreter::fitCost(const Value &v, const Type &t) const {
 namespace qh::script {
 
 Value Interpreter::declaredAs(Value v, const Type &t) const {
-  if (t.base == Base::Object && !t.array)
-    v.declared = t.className.empty() ? nullptr : catalog_.findClass(t.className);
+  if (t.base == Base::Object && !t.array) v.declared = classOf(t);
   return v;
+}
+
+const ClassEntry *Interpreter::classOf(const Type &t) const {
+  if (t.className.empty()) return nullptr;
+  if (!t.entry || t.entryCatalog != &catalog_) {
+    t.entry = catalog_.findClass(t.className);
+    t.entryCatalog = &catalog_;
+  }
+  return t.entry;
+}
+
+// The catalog's chains are the host's: a class found there is the answer; anything else (a class
+// the catalog lacks) is asked of the host.
+bool Interpreter::isA(const Value &v, const Type &t) const {
+  if (v.kind == Kind::Object)
+    if (const ClassEntry *want = classOf(t))
+      for (const ClassEntry *c = runtimeClass(v); c; c = c->super)
+        if (c == want) return true;
+  return Catalog::isA(v.objectPtr(), t.className);
 }
 
 const ClassEntry *Interpreter::staticClass(const Value &v) const {
   if (v.declared) return v.declared;
-  return v.kind == Kind::Object ? catalog_.findClass(v.obj->className) : nullptr;
+  return v.kind == Kind::Object ? runtimeClass(v) : nullptr;
 }
 
 bool Interpreter::operatorConvert(const Value &v, const Type &t, Pos pos, Value &out) {
@@ -214,7 +232,7 @@ bool Interpreter::operatorConvert(const Value &v, const Type &t, Pos pos, Value 
   if (candidates.empty()) return false;
   if (v.isNil()) raiseHost("NilObjectException", "This object is Nil (Operator_Convert)");
   std::vector<Arg> none;
-  out = callMembers(candidates, &v, none, pos, cls->name + ".Operator_Convert");
+  out = callMembers(candidates, &v, none, pos, cls->name, "Operator_Convert");
   return true;
 }
 

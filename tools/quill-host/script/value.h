@@ -29,6 +29,9 @@ struct ObjectRef {
   ObjectRef &operator=(const ObjectRef &) = delete;
   xhost::Object handle;
   std::string className;  // kept so that a fault report can name a dead object's class
+  // The catalog's entry for className, found once (Interpreter::runtimeClass).
+  const ClassEntry *entry = nullptr;
+  const void *entryCatalog = nullptr;
 };
 
 struct Value;
