@@ -16,6 +16,7 @@ REALclassDefinition *const classDefinitions[] = {
     &NSPointZVKDefinition,
     &NSRangeZVKDefinition,
     &NSExceptionZVKDefinition,
+    &NSErrorZVKDefinition,
     &NSExceptionHandlerZVKDefinition,
     nullptr,  // end of the table
 };
