@@ -8,6 +8,7 @@
 
 #include "classes/errors/exception_classes.h"
 #include "classes/geometry/geometry_classes.h"
+#include "classes/pools/pool_classes.h"
 
 REALclassDefinition *const classDefinitions[] = {
     &NSRectZVKDefinition,
@@ -17,6 +18,7 @@ REALclassDefinition *const classDefinitions[] = {
     &NSRangeZVKDefinition,
     &NSExceptionZVKDefinition,
     &NSErrorZVKDefinition,
+    &NSAutoreleasePoolZVKDefinition,
     &NSExceptionHandlerZVKDefinition,
     nullptr,  // end of the table
 };

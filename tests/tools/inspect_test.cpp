@@ -67,7 +67,8 @@ TEST(InspectTool, ClassesRegisterInTheClassListsOrder) {
     if (std::find(registered.begin(), registered.end(), name) != registered.end())
       expected.push_back(name);
   EXPECT_EQ(registered, expected) << r.out;
-  EXPECT_NE(std::find(registered.begin(), registered.end(), "NSErrorZVK"), registered.end());
+  for (const char *name : {"NSErrorZVK", "NSAutoreleasePoolZVK"})
+    EXPECT_NE(std::find(registered.begin(), registered.end(), name), registered.end()) << name;
   EXPECT_TRUE(contains(r.out, "\"name\":\"NSErrorZVK\",\"superclass\":null,\"dataSize\":16"))
       << r.out;
 }
