@@ -15,8 +15,6 @@
 // alone: bounds check and read, nothing converted). The benchmarks of the host-read side report
 // "vs_direct": their time over the direct side's time for the same array in this run.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,14 +29,13 @@
 
 #include "bridge/arrays.h"
 #include "bridge/string_arrays.h"
+#include "child_process.h"
 #include "cocoa/foundation.h"
 #include "cocoa/msgsend.h"
 #include "cocoa/objc.h"
 #include "plugin/startup.h"
 #include "xhost/arrays.h"
 #include "xhost/host.h"
-
-extern char **environ;
 
 namespace {
 
@@ -48,27 +45,8 @@ constexpr int kRequestFd = 3;  // in the child: requests from the parent
 constexpr int kReplyFd = 4;    // in the child: replies to the parent
 constexpr int64_t kElements = 100000;
 
-bool ReadAll(int fd, void *data, size_t size) {
-  auto *p = static_cast<unsigned char *>(data);
-  while (size > 0) {
-    ssize_t n = read(fd, p, size);
-    if (n <= 0) return false;
-    p += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
-bool WriteAll(int fd, const void *data, size_t size) {
-  auto *p = static_cast<const unsigned char *>(data);
-  while (size > 0) {
-    ssize_t n = write(fd, p, size);
-    if (n <= 0) return false;
-    p += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
+using child_process::ReadAll;
+using child_process::WriteAll;
 
 // ---------------------------------------------------------------------------------------------
 // The child: one host, one array layout, requests until the parent closes the pipe.
@@ -136,23 +114,9 @@ Child SpawnChild(const char *layout) {
   // Close-on-exec: the child keeps only the two ends the file actions give it, so that it sees
   // the end of its requests when the parent closes them.
   if (pipe2(toChild, O_CLOEXEC) != 0 || pipe2(fromChild, O_CLOEXEC) != 0) return {};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, toChild[0], kRequestFd);
-  posix_spawn_file_actions_adddup2(&actions, fromChild[1], kReplyFd);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  std::string filter = std::string("--benchmark_filter=^") + kChildBenchmark;
-  char self[] = "/proc/self/exe";
-  char *argv[] = {self, filter.data(), nullptr};
-  std::vector<std::string> env{std::string(kLayoutVariable) + "=" + layout};
-  for (char **e = environ; *e; ++e)
-    if (std::strncmp(*e, kLayoutVariable, std::strlen(kLayoutVariable)) != 0) env.push_back(*e);
-  std::vector<char *> envp;
-  for (std::string &e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
   Child child;
-  if (posix_spawn(&child.pid, self, &actions, nullptr, argv, envp.data()) != 0) child.pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
+  child.pid = child_process::SpawnSelf(kChildBenchmark, kLayoutVariable, layout,
+                                       {{toChild[0], kRequestFd}, {fromChild[1], kReplyFd}});
   close(toChild[0]);
   close(fromChild[1]);
   child.request = toChild[1];

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "cocoa/objc.h"
 #include "plugin/host_api.h"
 #include "rb_abi.h"
 
@@ -58,5 +59,21 @@ REALstring ArrayElementString(REALarray array, RBInteger index);
 REALobject ArrayElementObject(REALarray array, RBInteger index);
 REALstring ArrayElementStringDirectEntry(REALarray array, RBInteger index);
 REALobject ArrayElementObjectDirectEntry(REALarray array, RBInteger index);
+
+// ---------------------------------------------------------------------------------------------
+// Cocoa collections to host object arrays, each element through NewVariantFromNSObject. No
+// guarded region of their own: Cocoa exceptions reach the caller's.
+
+// Inserts the conversion of each object of the collection (anything that answers
+// objectEnumerator) at index k, k counting from 0: into an empty array, that appends in
+// enumeration order. Elements that convert to nil are inserted as nil. A nil array receives
+// nothing.
+void FillVariantArray(REALarray array, id collection);
+
+// A new host object array (one reference for the caller) of the converted elements, in the
+// array's order or the order of the set's allObjects; an empty array for nil or an empty
+// collection; nil when the host cannot make an array.
+REALarray NSArrayToVariantArray(id array);
+REALarray NSSetToVariantArray(id set);
 
 #endif  // QUILL_BRIDGE_ARRAYS_H

@@ -25,9 +25,9 @@ bool ClassAnswers(Class cls, const char *selector) {
   return zvk::msg<BOOL>(cls, Sel("respondsToSelector:"), Sel(selector)) != NO;
 }
 
-// The categories InstancesZVK, InitZVK and NewNSExceptionZVK on NSException, and the wrapper
-// class, added when the library is loaded. class_addMethod keeps an implementation a part loaded
-// earlier added, which is what makes the whole family share one.
+// The categories InstancesZVK, InitZVK and NewNSExceptionZVK on NSException, VariantZVK on
+// NSDictionary, and the wrapper class, added when the library is loaded. class_addMethod keeps an
+// implementation a part loaded earlier added, which is what makes the whole family share one.
 __attribute__((constructor)) void AddCrossPartServices() {
   Class meta = objc_getMetaClass("NSException");
   if (meta) {
@@ -37,6 +37,13 @@ __attribute__((constructor)) void AddCrossPartServices() {
                     reinterpret_cast<IMP>(&PrepareNSExceptionZVK), "v16@0:8");
     class_addMethod(meta, Sel("NewNSExceptionZVK:"), reinterpret_cast<IMP>(&NewNSExceptionZVK),
                     "^{REALobjectStruct=}24@0:8@16");
+  }
+  if (Class dictionaryMeta = objc_getMetaClass("NSDictionary")) {
+    class_addMethod(dictionaryMeta, Sel("ZVK_NewVariantFromNSObject:"),
+                    reinterpret_cast<IMP>(&ZVK_NewVariantFromNSObject),
+                    "^{REALobjectStruct=}24@0:8@16");
+    class_addMethod(dictionaryMeta, Sel("ZVK_NSNumberToVariant:"),
+                    reinterpret_cast<IMP>(&ZVK_NSNumberToVariant), "^{REALobjectStruct=}24@0:8@16");
   }
   MakeObjectWrapperClass();
 }

@@ -1,12 +1,12 @@
-// services.h: the class methods every plugin part of the family adds to NSException at load
-// time, and the Cocoa class ZVKREALobjectWrapper.
+// services.h: the class methods every plugin part of the family adds to NSException and
+// NSDictionary at load time, and the Cocoa class ZVKREALobjectWrapper.
 //
 // On the real platform these are categories compiled into each part (InstancesZVK, InitZVK,
-// NewNSExceptionZVK); here AddCrossPartServices adds them when the library is loaded. When
-// several parts add the same selector, the run time keeps the first, so every part of the
-// process runs one implementation and shares its state: one registry, one handler installation.
-// Plugin code reaches these only by sending the messages to NSException, never by calling the
-// functions below directly: whichever part loaded first answers.
+// NewNSExceptionZVK on NSException, VariantZVK on NSDictionary); here AddCrossPartServices adds
+// them when the library is loaded. When several parts add the same selector, the run time keeps the
+// first, so every part of the process runs one implementation and shares its state: one registry,
+// one handler installation. Plugin code reaches these only by sending the messages to NSException,
+// never by calling the functions below directly: whichever part loaded first answers.
 //
 // Threads: added once at load time; the methods run on the caller's thread, without locks.
 #ifndef QUILL_REGISTRY_SERVICES_H
@@ -28,6 +28,14 @@ void PrepareNSExceptionZVK(id self, SEL cmd);
 // host "NSExceptionZVK" object holding the Cocoa exception, owned by the caller, or nil
 // (classes/errors/exception_bridge.cpp).
 REALobject NewNSExceptionZVK(id self, SEL cmd, id exception);
+
+// +[NSDictionary(VariantZVK) ZVK_NewVariantFromNSObject:], "^{REALobjectStruct=}24@0:8@16":
+// NewVariantFromNSObject of the object (variant_services.cpp).
+REALobject ZVK_NewVariantFromNSObject(id self, SEL cmd, id object);
+
+// +[NSDictionary(VariantZVK) ZVK_NSNumberToVariant:], "^{REALobjectStruct=}24@0:8@16":
+// NSNumberToVariant of the number (variant_services.cpp).
+REALobject ZVK_NSNumberToVariant(id self, SEL cmd, id number);
 
 // Makes ZVKREALobjectWrapper unless another part of the process made it already; then that
 // class serves this part too (object_wrapper.cpp).

@@ -202,6 +202,7 @@ TEST_F(ClassesTest, SwitchingAFrameworkOffHidesItsClasses) {
   EXPECT_EQ(cls("NSView"), view);
   EXPECT_FALSE(cocoa::testing::framework_enabled("Quartz"));
   EXPECT_TRUE(cocoa::testing::framework_enabled("AppKit"));
+  cocoa::testing::set_framework_enabled("Quartz", true);
 }
 
 }  // namespace

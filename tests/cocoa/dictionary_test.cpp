@@ -151,6 +151,21 @@ TEST_F(DictionaryTest, CFTypeCallbacksRetainAndCompareByValue) {
   CFRelease(d);
 }
 
+TEST_F(DictionaryTest, AllKeysListsEachKeyOnce) {
+  CFMutableDictionaryRef d = CFDictionaryCreateMutable(
+      kCFAllocatorDefault, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
+  CFDictionarySetValue(d, str("a"), str("1"));
+  CFDictionarySetValue(d, str("b"), str("2"));
+  CFDictionarySetValue(d, str("a"), str("3"));
+  id keys = cocoa::send<id>(ns(d), sel("allKeys"));
+  ASSERT_EQ(cocoa::send<NSUInteger>(keys, sel("count")), 2u);
+  std::string joined;
+  for (NSUInteger i = 0; i < 2; ++i)
+    joined += utf8(cocoa::send<id>(keys, sel("objectAtIndex:"), i));
+  EXPECT_TRUE(joined == "ab" || joined == "ba") << joined;
+  CFRelease(d);
+}
+
 TEST_F(DictionaryTest, IsAMutableDictionaryOfTheCFType) {
   CFMutableDictionaryRef d = CFDictionaryCreateMutable(kCFAllocatorDefault, 0, nullptr, nullptr);
   id obj = ns(d);

@@ -142,6 +142,11 @@ TEST_F(MessageSend, CompatibleTypesPassTheCheck) {
       {"unsigned long for q", [](id o) { cocoa::send<void>(o, sel("setCount:"), 3UL); }, 3},
       {"nested struct for flat", [](id o) { (void)cocoa::send<Rect>(o, sel("answerFlatRect")); },
        1},
+      {"record argument",
+       [](id o) {
+         cocoa::send<void>(o, sel("setSize:"), Size{1, 2});
+       },
+       3},
       {"encoding without offsets",
        [](id o) { EXPECT_EQ(cocoa::send<double>(o, sel("twice:"), 1.5), 3.0); }, 1},
   };

@@ -78,9 +78,11 @@ TEST_F(StringsTest, AllocationCounterSeesThePluginsSideOnly) {
   CFHolder warmUp = MakeCF(u"warm");
   xhost::String::adopt(CFString2RBString(warmUp.get()));
 
-  int *mine = nullptr;
-  Counted own = Count([&] { mine = new int(7); });
-  delete mine;
+  // A direct call of the operator: a compiler may leave out a new-expression whose result is
+  // deleted unused, but not this.
+  void *mine = nullptr;
+  Counted own = Count([&] { mine = ::operator new(sizeof(int)); });
+  ::operator delete(mine);
   EXPECT_EQ(own.allocations, 1);
 
   std::string *text = nullptr;

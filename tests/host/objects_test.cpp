@@ -1,6 +1,10 @@
-// Host objects and strings: lifetime, constructor and destructor order, accounting, and the stop
-// on a dead object or string.
+// Host objects and strings: lifetime, constructor and destructor order, accounting, the stop
+// on a dead object or string, the quarantine of dead ones, and references from many threads.
 #include <cstring>
+#include <thread>
+
+#include "xhost/delegates.h"
+#include "xhost/memory_block.h"
 
 #include "host_fixture.h"
 
@@ -19,6 +23,9 @@ bool zeroFrom(REALobject o, intptr_t offset, size_t size) {
 
 REALclassDefinition gBase = classDef("Base", "RuntimeException", 16);
 REALclassDefinition gDerived = classDef("Derived", "Base", 16);
+// Destructors that get their object's count wrong.
+REALclassDefinition gKeeper = classDef("Keeper", nullptr, 0);
+REALclassDefinition gDropper = classDef("Dropper", nullptr, 0);
 
 void baseConstructor(REALobject o) {
   gDataWasZero = gDataWasZero && zeroFrom(o, gBase.forSystemUse, 16);
@@ -37,6 +44,13 @@ void derivedDestructor(REALobject o) {
   gOrder.push_back("~Derived");
 }
 
+void keeperDestructor(REALobject o) {
+  entry<void (*)(REALobject)>("REALLockObject")(o);
+}
+void dropperDestructor(REALobject o) {
+  entry<void (*)(REALobject)>("REALUnlockObject")(o);
+}
+
 class ObjectTest : public HostTest {
  protected:
   void SetUp() override {
@@ -45,9 +59,24 @@ class ObjectTest : public HostTest {
     gBase.destructor = &baseDestructor;
     gDerived.constructor = &derivedConstructor;
     gDerived.destructor = &derivedDestructor;
-    gClasses = {&gBase, &gDerived};
+    gKeeper.destructor = &keeperDestructor;
+    gDropper.destructor = &dropperDestructor;
+    gClasses = {&gBase, &gDerived, &gKeeper, &gDropper};
     loadCrafted();
   }
+};
+
+// A small quarantine, so that the tests reach its end.
+class QuarantineTest : public ObjectTest {
+ protected:
+  static constexpr size_t kKept = 4;
+  void configure(xhost::Config &config) override { config.quarantine = kKept; }
+};
+
+// A quarantine of none: a dead block is freed at once, and its address is soon a new block's.
+class NoQuarantineTest : public ObjectTest {
+ protected:
+  void configure(xhost::Config &config) override { config.quarantine = 0; }
 };
 
 TEST_F(ObjectTest, ConstructorsFromTheRootDestructorsFromTheLeaf) {
@@ -111,6 +140,111 @@ TEST_F(ObjectTest, DeadObjectStopsTheRun) {
   EXPECT_DEATH(api.REALLockObject(reinterpret_cast<REALobject>(&notAnObject)), "no host object");
 }
 
+// A destructor must leave its object's count at 0: keeping a reference, or dropping one it never
+// took, stops the run naming the class.
+TEST_F(ObjectTest, DestructorThatMiscountsStopsTheRun) {
+  EXPECT_DEATH(api.REALUnlockObject(api.REALnewInstance("Keeper")),
+               "a Keeper was locked by its destructor and kept alive");
+  EXPECT_DEATH(api.REALUnlockObject(api.REALnewInstance("Dropper")),
+               "REALUnlockObject of a Dropper that holds no reference");
+}
+
+// The newest dead objects and strings stay zombies up to the quarantine's size, the oldest of
+// them included; older ones are freed. One that died under a handle stays for good, so the
+// handle's own release is still caught however many die after it.
+TEST_F(QuarantineTest, TheNewestDeadStayCaught) {
+  std::vector<REALobject> objects;
+  std::vector<REALstring> strings;
+  for (size_t i = 0; i < 2 * kKept; ++i) {
+    objects.push_back(api.REALnewInstance("Derived"));
+    strings.push_back(api.REALBuildString("x", 1));
+  }
+  for (size_t i = 0; i < objects.size(); ++i) {
+    api.REALUnlockObject(objects[i]);
+    api.REALUnlockString(strings[i]);
+  }
+  EXPECT_EQ(host().liveObjects("Derived"), 0);
+  EXPECT_EQ(host().liveStrings(), 0);
+  for (size_t i : {objects.size() - kKept, objects.size() - 1}) {
+    EXPECT_DEATH(api.REALLockObject(objects[i]), "REALLockObject of a dead Derived");
+    EXPECT_DEATH(api.REALLockString(strings[i]), "REALLockString of a dead host string");
+  }
+  EXPECT_DEATH(
+      {
+        xhost::Object held = host().newObject("Base");
+        api.REALUnlockObject(held.get());
+        for (size_t i = 0; i < 2 * kKept; ++i) api.REALUnlockObject(api.REALnewInstance("Base"));
+      },
+      "an xhost::Object handle of a dead Base");
+}
+
+// What a host class keeps beside its objects goes with them: a new object at a freed object's
+// address starts as a new one.
+TEST_F(NoQuarantineTest, AnAddressUsedAgainStartsClean) {
+  struct Case {
+    const char *className;
+    xhost::Object (*make)();
+    bool (*fresh)(const Entries &, REALobject);
+  };
+  const Case cases[] = {
+      {"MemoryBlock", [] { return xhost::newMemoryBlock("dead bytes"); },
+       [](const Entries &e, REALobject o) { return e.REALMemoryBlockGetSize(o) == 0; }},
+      {"Delegate", [] { return xhost::newDelegate(reinterpret_cast<void *>(&keeperDestructor)); },
+       [](const Entries &e, REALobject o) { return e.REALGetDelegateInvoker(o) == nullptr; }},
+  };
+  int reusedCases = 0;
+  for (const Case &c : cases) {
+    REALobject dead = c.make().get();  // the handle was its only reference: freed at once
+    bool reused = false;
+    for (int attempt = 0; attempt < 100 && !reused; ++attempt) {
+      xhost::Object o = xhost::Object::adopt(api.REALnewInstance(c.className));
+      reused = o.get() == dead;
+      if (reused) {
+        EXPECT_TRUE(c.fresh(api, o.get())) << "a new " << c.className << " has the dead one's";
+      }
+    }
+    reusedCases += reused;
+  }
+  if (reusedCases == 0) GTEST_SKIP() << "the allocator gave no freed address back";
+}
+
+// References taken and dropped on several threads at once (the plugin's uncaught-exception
+// handler and sort comparators call the host off the main thread) all count, and objects and
+// strings made and dropped meanwhile on every thread pass through the live lists and the small
+// quarantine without losing or freeing a live one.
+TEST_F(QuarantineTest, ReferencesFromManyThreadsAllCount) {
+  xhost::Object o = host().newObject("Derived");
+  xhost::String text("shared");
+  constexpr int kThreads = 8;
+  constexpr int kRounds = 20000;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&] {
+      for (int i = 0; i < kRounds; ++i) {
+        api.REALLockObject(o.get());
+        api.REALLockString(text.get());
+        xhost::Object copy = o;
+        if (i % 8 == 0) {
+          REALobject own = api.REALnewInstance("RuntimeException");
+          REALstring message = api.REALBuildString("message", 7);
+          api.REALSetPropValueString(own, "Message", message);
+          api.REALUnlockString(message);
+          api.REALUnlockObject(own);
+        }
+        api.REALUnlockString(text.get());
+        api.REALUnlockObject(o.get());
+      }
+    });
+  for (std::thread &t : threads) t.join();
+  EXPECT_EQ(o.refCount(), 1);
+  EXPECT_EQ(text.refCount(), 1);
+  EXPECT_EQ(host().liveObjects("Derived"), 1);
+  EXPECT_EQ(host().liveObjects("RuntimeException"), 0);
+  EXPECT_EQ(host().objectsMade("RuntimeException"), kThreads * kRounds / 8);
+  EXPECT_EQ(host().liveStrings(), 1);
+  EXPECT_TRUE(host().balance().clean()) << host().balance().text();
+}
+
 // A handle whose reference the plugin released behind its back: the handle's release is the
 // one too many.
 TEST_F(ObjectTest, OverReleaseUnderAHandleStopsTheRun) {
@@ -137,6 +271,9 @@ TEST_F(ObjectTest, StringsCountTheirReferences) {
   EXPECT_EQ(host().liveStrings(), 0);
   EXPECT_DEATH(api.REALUnlockString(raw), "REALUnlockString of a dead host string");
   EXPECT_DEATH(api.REALLockString(tagged), "REALLockString of a dead host string");
+  EXPECT_DEATH(api.REALGetStringEncoding(tagged), "REALGetStringEncoding of a dead host string");
+  int notAString = 0;
+  EXPECT_DEATH(api.REALLockString(reinterpret_cast<REALstring>(&notAString)), "no host string");
 }
 
 }  // namespace

@@ -136,7 +136,6 @@ class QuietArraySelfTest : public PluginTest {
   void configure(xhost::Config &config) override {
     config.arrayLayout = xhost::ArrayLayout::ExtraReference;
   }
-  void warmUp() override { host().newObject("NSPointZVK", "Constructor"); }
 };
 
 TEST_F(QuietArraySelfTest, FailureIsNotLogged) {

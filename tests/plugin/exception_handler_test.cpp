@@ -5,7 +5,9 @@
 #include <gmock/gmock.h>
 
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -176,13 +178,22 @@ TEST_F(HandlerDisabledFirst, NothingIsInstalledUntilEnable) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// The current handler object, as the traces show it, on hosts of interface version 9 (event
-// identifiers through a host record) and later (the identifier itself).
-class CurrentHandlerObject : public Handler, public ::testing::WithParamInterface<double> {
+// The current handler object, as the traces show it, on one host of each plugin interface
+// version: 9 (event identifiers through a host record) and each later one (the identifier
+// itself).
+struct InterfaceHost {
+  double hostVersion;
+  uint32_t interfaceVersion;
+};
+void PrintTo(const InterfaceHost &h, std::ostream *os) {
+  *os << "host " << h.hostVersion << ", interface version " << h.interfaceVersion;
+}
+
+class CurrentHandlerObject : public Handler, public ::testing::WithParamInterface<InterfaceHost> {
  protected:
   // Debugging from the start: on hosts before 2013.0 there is no module to switch it with.
   void configure(xhost::Config &config) override {
-    config.hostVersion = GetParam();
+    config.hostVersion = GetParam().hostVersion;
     setenv("ZVKDEBUG", "1", 1);
   }
   void TearDown() override {
@@ -198,7 +209,7 @@ std::string Address(const xhost::Object &o) {
 }
 
 TEST_P(CurrentHandlerObject, OnlyAClassThatImplementsTheEventMakesItsObjectCurrent) {
-  ASSERT_EQ(plugin().interfaceVersion, GetParam() < 2012.0 ? 9u : 13u);
+  ASSERT_EQ(plugin().interfaceVersion, GetParam().interfaceVersion);
   auto traced = [&](const std::string &text) { return logged("ZVK Debug: " + text); };
   {
     xhost::Object plain = host().newObject("NSExceptionHandlerZVK");
@@ -214,10 +225,12 @@ TEST_P(CurrentHandlerObject, OnlyAClassThatImplementsTheEventMakesItsObjectCurre
   EXPECT_TRUE(traced("globalExceptionHandlerInstance cleared"));
 }
 
-INSTANTIATE_TEST_SUITE_P(InterfaceVersions, CurrentHandlerObject, ::testing::Values(2011.0, 2019.0),
-                         [](const ::testing::TestParamInfo<double> &info) {
-                           return info.param < 2012.0 ? std::string("Version9")
-                                                      : std::string("Version13");
+INSTANTIATE_TEST_SUITE_P(InterfaceVersions, CurrentHandlerObject,
+                         ::testing::Values(InterfaceHost{2011.0, 9}, InterfaceHost{2012.0, 10},
+                                           InterfaceHost{2013.0, 11}, InterfaceHost{2013.03, 12},
+                                           InterfaceHost{2019.0, 13}),
+                         [](const ::testing::TestParamInfo<InterfaceHost> &info) {
+                           return "Version" + std::to_string(info.param.interfaceVersion);
                          });
 
 // ---------------------------------------------------------------------------------------------

@@ -10,10 +10,7 @@ namespace {
 using values::Read;
 using values::Show;
 
-class GlobalFunctionsTest : public PluginTest {
- protected:
-  void warmUp() override { host().newObject("NSPointZVK", "Constructor"); }
-};
+using GlobalFunctionsTest = PluginTest;
 
 // Hosts from 3000.0 on register each function by itself; the functions are the same.
 class SingleFunctionsTest : public GlobalFunctionsTest {

@@ -14,10 +14,7 @@ constexpr const char *kCompare =
 constexpr const char *kSort =
     "NSStringArraySortZVK(texts() as string, options as integer) as string()";
 
-class StringFunctionsTest : public PluginTest {
- protected:
-  void warmUp() override { host().newObject("NSPointZVK", "Constructor"); }
-};
+using StringFunctionsTest = PluginTest;
 
 using Texts = std::vector<std::optional<std::string>>;  // nullopt: a nil element
 

@@ -18,13 +18,8 @@ using values::ValueClass;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-// The value classes have no class constructor: the Cocoa start-up runs in "Constructor" (and
-// the string constructor), so the warm-up calls it to make the one-time state before the
-// baseline.
 class ValueClassTest : public PluginTest {
  protected:
-  void warmUp() override { host().newObject("NSPointZVK", "Constructor"); }
-
   const REALclassDefinition *definition(const char *name) {
     for (const REALclassDefinition *c : plugin().classes)
       if (c->name && std::string(c->name) == name) return c;

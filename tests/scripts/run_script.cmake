@@ -1,8 +1,17 @@
-# Runs one script: cmake -DTOOL=quill-host -DSCRIPT=path/NAME.xs -DFIXTURE=plugin -P run_script.cmake
-# NAME.args may hold arguments for `quill-host run`; %FIXTURE% in them names the fixture plugin.
-# A script whose NAME.args starts with -e runs the code that follows instead of the file.
+# Runs one script: cmake -DTOOL=quill-host -DSCRIPT=path/NAME.xs -DFIXTURE=plugin
+#                         [-DPLUGINS=first|second...] -P run_script.cmake
+# PLUGINS, when given, are loaded in that order (a --plugin switch each) before the arguments of
+# NAME.args. NAME.args may hold arguments for `quill-host run`; %FIXTURE% in them names the
+# fixture plugin. A script whose NAME.args starts with -e runs the code that follows instead of
+# the file.
 string(REGEX REPLACE "\\.xs$" "" base "${SCRIPT}")
 set(args ${SCRIPT})
+if(PLUGINS)
+  string(REPLACE "|" ";" plugin_list "${PLUGINS}")
+  foreach(plugin IN LISTS plugin_list)
+    list(APPEND args --plugin ${plugin})
+  endforeach()
+endif()
 if(EXISTS ${base}.args)
   file(READ ${base}.args extra)
   string(STRIP "${extra}" extra)
@@ -10,7 +19,8 @@ if(EXISTS ${base}.args)
   separate_arguments(extra UNIX_COMMAND "${extra}")
   list(GET extra 0 first)
   if(first STREQUAL "-e")
-    set(args ${extra})
+    list(REMOVE_AT args 0)
+    list(PREPEND args ${extra})
   else()
     list(APPEND args ${extra})
   endif()

@@ -4,9 +4,10 @@
 #include "cocoa/objc.h"
 
 void PluginTest::warmUp() {
-  // The first construction of any class of the plugin runs its Cocoa start-up.
+  // A point's parameterless constructor runs the Cocoa start-up. (The value classes have no
+  // class constructor: New alone runs nothing of the plugin.)
   try {
-    host().newObject("NSPointZVK");
+    host().newObject("NSPointZVK", "Constructor");
   } catch (const xhost::CallError &) {
     // A host without the class (withheld): nothing to warm up.
   }

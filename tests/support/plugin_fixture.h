@@ -27,7 +27,8 @@ class PluginTest : public ::testing::Test {
   virtual void configure(xhost::Config &config) { (void)config; }
   // Runs once after loading, before the baseline: makes the plugin's one-time Cocoa state
   // (CocoaInit's registry and handler) exist, so that it does not count as a leak. The default
-  // makes and drops one NSPointZVK. A test of that one-time start-up overrides this with nothing.
+  // makes and drops one NSPointZVK with its parameterless Constructor, which runs the start-up.
+  // A test of that one-time start-up overrides this with nothing.
   virtual void warmUp();
 
   void SetUp() override;

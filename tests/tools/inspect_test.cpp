@@ -224,4 +224,71 @@ TEST(InspectTool, GlobalFunctionsOneByOneWithoutModule) {
   }
 }
 
+// Several parts of the family load into one host, in the order given, each with its own report;
+// the log covers all of them.
+TEST(InspectTool, EveryPluginGivenLoadsInOrder) {
+  const std::string both =
+      std::string("--plugin ") + QUILL_PLUGIN_PATH + " --plugin " + QUILL_TWIN_PLUGIN_PATH;
+  ToolRun json = runTool("inspect --json --debug " + both);
+  ASSERT_EQ(json.status, 0) << json.out;
+  size_t first = json.out.find(std::string("{\"path\":\"") + QUILL_PLUGIN_PATH + "\"");
+  size_t second = json.out.find(std::string("{\"path\":\"") + QUILL_TWIN_PLUGIN_PATH + "\"");
+  ASSERT_NE(first, std::string::npos) << json.out;
+  ASSERT_NE(second, std::string::npos) << json.out;
+  EXPECT_LT(first, second) << json.out;
+  EXPECT_TRUE(contains(json.out, "\"hostVersion\":2019,\"plugins\":[")) << json.out;
+  // Both parts wrote their load line while loading.
+  const std::string loadLine = "Loading Quill in Xojo 2019";
+  size_t line = json.out.find(loadLine);
+  ASSERT_NE(line, std::string::npos) << json.out;
+  EXPECT_NE(json.out.find(loadLine, line + 1), std::string::npos) << json.out;
+
+  ToolRun text = runTool("inspect " + both);
+  ASSERT_EQ(text.status, 0) << text.out;
+  first = text.out.find(std::string("plugin:            ") + QUILL_PLUGIN_PATH + "\n");
+  second = text.out.find(std::string("plugin:            ") + QUILL_TWIN_PLUGIN_PATH + "\n");
+  ASSERT_NE(first, std::string::npos) << text.out;
+  ASSERT_NE(second, std::string::npos) << text.out;
+  EXPECT_LT(first, second) << text.out;
+}
+
+TEST(InspectTool, WithheldEntryPointsAreMissingForThePlugin) {
+  ToolRun r = runTool("inspect --json --withhold RegisterPluginVersion");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(contains(r.out, "\"interfaceVersion\":0,")) << r.out;
+}
+
+struct BadSwitchRow {
+  std::string args;
+  const char *message;
+};
+
+TEST(InspectTool, BadSwitchesGiveTheUsageAndStatus2) {
+  const BadSwitchRow rows[] = {
+      {"inspect --plugin", "--plugin needs a path"},
+      {"inspect --withhold", "--withhold needs the name of a host entry point"},
+      {"inspect --withhold-class", "--withhold-class needs a class name"},
+      {"run -e 'Print 1' --withhold-class", "--withhold-class needs a class name"},
+      {"run -e 'Print 1' --plugin", "--plugin needs a path"},
+      {"run -e 'Print 1' --withhold-global", "--withhold-global needs the name of a global method"},
+      {"run -e 'Print 1' --unreachable", "--unreachable needs a path"},
+      {"inspect --memoryblock-limit -1", "--memoryblock-limit needs a number of bytes"},
+      {"inspect --memoryblock-shortfall 12x", "--memoryblock-shortfall needs a number of bytes"},
+  };
+  for (const BadSwitchRow &row : rows) {
+    ToolRun r = runTool(row.args);
+    EXPECT_EQ(r.status, 2) << row.args << "\n" << r.out;
+    EXPECT_TRUE(contains(r.out, std::string("quill-host: ") + row.message + "\n"))
+        << row.args << "\n"
+        << r.out;
+    EXPECT_TRUE(contains(r.out, "usage: quill-host")) << row.args << "\n" << r.out;
+  }
+  // One library named twice is one plugin loaded twice: refused with one line.
+  ToolRun twice = runTool(std::string("inspect --plugin ") + QUILL_PLUGIN_PATH + " --plugin " +
+                          QUILL_PLUGIN_PATH);
+  EXPECT_EQ(twice.status, 2) << twice.out;
+  EXPECT_TRUE(contains(twice.out, "already loaded")) << twice.out;
+  EXPECT_EQ(std::count(twice.out.begin(), twice.out.end(), '\n'), 1) << twice.out;
+}
+
 }  // namespace

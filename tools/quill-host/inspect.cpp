@@ -76,16 +76,13 @@ void table(JsonWriter &w, const Record *records, Count count) {
   w.endArray();
 }
 
-std::string printJson(const Report &r) {
-  JsonWriter w;
-  w.beginObject();
-  w.key("hostVersion");
-  w.number(r.hostVersion);
+// The members of one plugin's report: what it registered while its REALPluginMain ran.
+void pluginJson(JsonWriter &w, const xhost::LoadedPlugin &plugin) {
   w.key("interfaceVersion");
-  w.number(static_cast<int64_t>(r.plugin->interfaceVersion));
+  w.number(static_cast<int64_t>(plugin.interfaceVersion));
   w.key("classes");
   w.beginArray();
-  for (const REALclassDefinition *c : r.plugin->classes) {
+  for (const REALclassDefinition *c : plugin.classes) {
     w.beginObject();
     w.key("name");
     w.string(orEmpty(c->name));
@@ -119,10 +116,10 @@ std::string printJson(const Report &r) {
   }
   w.endArray();
   w.key("module");
-  if (r.plugin->modules.empty()) {
+  if (plugin.modules.empty()) {
     w.nullValue();
   } else {
-    const REALmoduleDefinition *m = r.plugin->modules.front();
+    const REALmoduleDefinition *m = plugin.modules.front();
     w.beginObject();
     w.key("name");
     w.string(orEmpty(m->name));
@@ -136,8 +133,31 @@ std::string printJson(const Report &r) {
   }
   w.key("globalMethods");
   w.beginArray();
-  for (const REALmethodDefinition *m : r.plugin->globalMethods) record(w, *m);
+  for (const REALmethodDefinition *m : plugin.globalMethods) record(w, *m);
   w.endArray();
+}
+
+// One plugin: its members beside the host version and the log. Several: a "plugins" array of
+// them, in load order, each with its path.
+std::string printJson(const Report &r) {
+  JsonWriter w;
+  w.beginObject();
+  w.key("hostVersion");
+  w.number(r.hostVersion);
+  if (r.plugins.size() == 1) {
+    pluginJson(w, *r.plugins.front());
+  } else {
+    w.key("plugins");
+    w.beginArray();
+    for (const xhost::LoadedPlugin *plugin : r.plugins) {
+      w.beginObject();
+      w.key("path");
+      w.string(plugin->path);
+      pluginJson(w, *plugin);
+      w.endObject();
+    }
+    w.endArray();
+  }
   w.key("log");
   w.beginArray();
   for (const std::string &line : r.log) w.string(line);
@@ -161,14 +181,10 @@ void textMethods(std::string &out, const char *kind, const REALmethodDefinition 
   }
 }
 
-std::string printText(const Report &r) {
-  std::string out;
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.2f", r.hostVersion);
-  out += "host version:      " + std::string(buf) + "\n";
-  out += "interface version: " + std::to_string(r.plugin->interfaceVersion) + "\n";
-  out += "classes:           " + std::to_string(r.plugin->classes.size()) + "\n";
-  for (const REALclassDefinition *c : r.plugin->classes) {
+void pluginText(std::string &out, const xhost::LoadedPlugin &plugin) {
+  out += "interface version: " + std::to_string(plugin.interfaceVersion) + "\n";
+  out += "classes:           " + std::to_string(plugin.classes.size()) + "\n";
+  for (const REALclassDefinition *c : plugin.classes) {
     out += "  class " + std::string(orEmpty(c->name));
     if (c->superName) out += " Inherits " + std::string(c->superName);
     out += "  dataSize " + std::to_string(c->dataSize) + "  flags " + hex(c->mFlags) +
@@ -185,19 +201,31 @@ std::string printText(const Report &r) {
     textProperties(out, "shared property", c->sharedProperties, c->sharedPropertyCount);
     textMethods(out, "shared method", c->sharedMethods, c->sharedMethodCount);
   }
-  if (r.plugin->modules.empty()) {
+  if (plugin.modules.empty()) {
     out += "module:            none\n";
   } else {
-    const REALmoduleDefinition *m = r.plugin->modules.front();
+    const REALmoduleDefinition *m = plugin.modules.front();
     out +=
         "module:            " + std::string(orEmpty(m->name)) + "  flags " + hex(m->flags) + "\n";
     textMethods(out, "method", m->methods, static_cast<int64_t>(m->methodCount));
     textProperties(out, "property", m->properties, static_cast<int64_t>(m->propertyCount));
   }
-  out += "global methods:    " + std::to_string(r.plugin->globalMethods.size()) + "\n";
-  for (const REALmethodDefinition *m : r.plugin->globalMethods)
+  out += "global methods:    " + std::to_string(plugin.globalMethods.size()) + "\n";
+  for (const REALmethodDefinition *m : plugin.globalMethods)
     out +=
         "    method " + std::string(orEmpty(m->declaration)) + "  flags " + hex(m->mFlags) + "\n";
+}
+
+// Several plugins: each one's block starts with its path.
+std::string printText(const Report &r) {
+  std::string out;
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.2f", r.hostVersion);
+  out += "host version:      " + std::string(buf) + "\n";
+  for (const xhost::LoadedPlugin *plugin : r.plugins) {
+    if (r.plugins.size() > 1) out += "plugin:            " + plugin->path + "\n";
+    pluginText(out, *plugin);
+  }
   out += "log:               " + std::to_string(r.log.size()) + " lines\n";
   for (const std::string &line : r.log) out += "    " + line + "\n";
   return out;
@@ -206,16 +234,15 @@ std::string printText(const Report &r) {
 }  // namespace
 
 Report loadForInspection(const InspectOptions &opt) {
-  xhost::Config config;
-  config.hostVersion = opt.hostVersion;
+  xhost::Config config = opt.host.config;
   config.inRuntime = false;
   xhost::Host &host = xhost::Host::start(config);
   Report r;
-  r.hostVersion = opt.hostVersion;
+  r.hostVersion = config.hostVersion;
   cocoa::testing::clear_captured_log();
   cocoa::testing::capture_log(true);
   try {
-    r.plugin = &host.load(opt.pluginPath);
+    for (const std::string &path : pluginsToLoad(opt.host)) r.plugins.push_back(&host.load(path));
   } catch (...) {
     cocoa::testing::capture_log(false);
     throw;

@@ -5,23 +5,23 @@
 #include <string>
 #include <vector>
 
+#include "host_options.h"
 #include "xhost/host.h"
 
 namespace qh {
 
 struct InspectOptions {
-  std::string pluginPath;
-  double hostVersion = 2019.0;
+  HostOptions host;
   bool json = false;
 };
 
 struct Report {
   double hostVersion = 0;
-  const xhost::LoadedPlugin *plugin = nullptr;
-  std::vector<std::string> log;  // the log lines written while the plugin loaded
+  std::vector<const xhost::LoadedPlugin *> plugins;  // in load order
+  std::vector<std::string> log;  // the log lines written while the plugins loaded
 };
 
-// Starts the process's host and loads the plugin; throws xhost::LoadError.
+// Starts the process's host and loads the plugins in order; throws xhost::LoadError.
 Report loadForInspection(const InspectOptions &options);
 std::string formatReport(const Report &report, bool json);
 

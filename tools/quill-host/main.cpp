@@ -1,57 +1,50 @@
-// quill-host: loads the Quill plugin into the simulated host.
-//   quill-host inspect [--plugin PATH] [--host-version V] [--debug] [--json]
-#include <cmath>
+// quill-host: loads the Quill plugin (and other plugin parts) into the simulated host.
+//   quill-host inspect [--plugin PATH]... [--host-version V] [--debug] [--json] and the switches
+//   of host_options.h that emulate a thinner host
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "host_options.h"
 #include "inspect.h"
 #include "script/run_command.h"
 
 namespace {
 
 constexpr const char *kUsage =
-    "usage: quill-host inspect [--plugin PATH] [--host-version V] [--debug] [--json]\n"
-    "  --plugin PATH       the plugin library to load (default: the built libquill.so)\n"
-    "  --host-version V    the host version the simulated host reports (default: 2019.0)\n"
-    "  --debug             load with the debug log on (ZVKDEBUG=1)\n"
-    "  --json              print one JSON object instead of text\n";
+    "usage: quill-host inspect [switches] [--json]\n"
+    "       quill-host run FILE|-e CODE [switches]\n"
+    "switches:\n";
+
+void printUsage(FILE *to) {
+  std::fputs(kUsage, to);
+  std::fputs(qh::kHostOptionsUsage, to);
+  std::fputs("  --json              print one JSON object instead of text\n", to);
+}
 
 int usage(const char *problem) {
   if (problem) std::fprintf(stderr, "quill-host: %s\n", problem);
-  std::fputs(kUsage, stderr);
+  printUsage(stderr);
   return 2;
-}
-
-// A host version is a finite decimal number such as 2013.04; nothing may follow it.
-bool parseVersion(const char *text, double &out) {
-  if (!text || !*text) return false;
-  char *end = nullptr;
-  double v = std::strtod(text, &end);
-  if (end == text || *end != '\0' || !std::isfinite(v)) return false;
-  out = v;
-  return true;
 }
 
 int inspect(int argc, char **argv) {
   qh::InspectOptions opt;
-  opt.pluginPath = QUILL_DEFAULT_PLUGIN;
   for (int i = 0; i < argc; ++i) {
-    const char *a = argv[i];
-    if (std::strcmp(a, "--json") == 0) {
+    std::string problem;
+    switch (qh::parseHostOption(argc, argv, i, opt.host, problem)) {
+      case qh::OptionResult::Taken:
+        continue;
+      case qh::OptionResult::Bad:
+        return usage(problem.c_str());
+      case qh::OptionResult::NotMine:
+        break;
+    }
+    if (std::strcmp(argv[i], "--json") == 0) {
       opt.json = true;
-    } else if (std::strcmp(a, "--debug") == 0) {
-      setenv("ZVKDEBUG", "1", 1);
-    } else if (std::strcmp(a, "--plugin") == 0) {
-      if (i + 1 >= argc) return usage("--plugin needs a path");
-      opt.pluginPath = argv[++i];
-    } else if (std::strcmp(a, "--host-version") == 0) {
-      if (i + 1 >= argc || !parseVersion(argv[i + 1], opt.hostVersion))
-        return usage("--host-version needs a number, such as 2013.04");
-      ++i;
     } else {
-      return usage((std::string("unknown argument: ") + a).c_str());
+      return usage((std::string("unknown argument: ") + argv[i]).c_str());
     }
   }
   try {
@@ -71,7 +64,7 @@ int main(int argc, char **argv) {
   if (std::strcmp(argv[1], "inspect") == 0) return inspect(argc - 2, argv + 2);
   if (std::strcmp(argv[1], "run") == 0) return qh::script::runCommand(argc, argv);
   if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
-    std::fputs(kUsage, stdout);
+    printUsage(stdout);
     return 0;
   }
   return usage((std::string("unknown command: ") + argv[1]).c_str());

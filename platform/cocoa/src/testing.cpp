@@ -63,4 +63,14 @@ bool framework_enabled(const char *framework) {
   return cocoa::rt::framework_is_enabled(framework);
 }
 
+id new_number_of_type(const char *objCType, const void *bytes, size_t size) {
+  cocoa::rt::ensure_bootstrap();
+  return cocoa::fn::make_number(objCType, bytes, size);
+}
+
+CFTypeRef create_cf_object(const char *typeName) {
+  cocoa::rt::ensure_bootstrap();
+  return cocoa::fn::create_cf_object(typeName);
+}
+
 }  // namespace cocoa::testing

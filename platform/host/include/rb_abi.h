@@ -342,6 +342,11 @@ using REALArrayInsertObjectProc = void (*)(REALarray array, RBInteger index, REA
 // Entry points. The plugin is handed one resolver; it asks it for each entry by name.
 using REALresolver = void *(*)(const char *entryName);
 
+// What "PluginCallFunctionWithExceptionHandler" runs: the function with its parameter, inside
+// the host's exception handling. A host exception raised by host code inside it ends the function
+// there and is answered (one reference for the caller); nil when none was raised.
+using REALGuardedFunction = void (*)(void *parameter);
+
 // The one export of a plugin library.
 using REALPluginMainFn = void (*)(REALresolver resolver);
 
@@ -380,6 +385,8 @@ using REALPluginMainFn = void (*)(REALresolver resolver);
     (REALobject, const char *, REALobject *))                                                      \
   X(REALLoadObjectMethod, "REALLoadObjectMethod", void *, (REALobject, const char *))              \
   X(REALRaiseException, "RuntimeRaiseException", void, (REALobject))                               \
+  X(REALCallFunctionWithExceptionHandler, "PluginCallFunctionWithExceptionHandler", REALobject,    \
+    (REALGuardedFunction, void *))                                                                 \
   X(REALGetClassRef, "pluginObjectType", REALclassRef, (const char *))                             \
   X(REALObjectIsA, "RuntimeObjectIsa", RBBoolean, (REALobject, REALclassRef))                      \
   X(REALGetEventInstance, "GetEventInstance", void *, (REALobject, intptr_t))                      \
@@ -424,6 +431,11 @@ using REALPluginMainFn = void (*)(REALresolver resolver);
   X(REALGetVariantInt64, "VariantToInt64", int64_t, (REALobject))                                  \
   X(REALGetVariantUInt32, "VariantToUInt32", uint32_t, (REALobject))                               \
   X(REALGetVariantUInt64, "VariantToUInt64", uint64_t, (REALobject))
+
+// The host's global method "GetTrueFolderItem(path As String, pathMode As Integer) As
+// FolderItem": a new FolderItem (one reference for the caller) for the path read in that mode
+// (2 a URL, 1 and 3 a POSIX path), nil for a path the host cannot turn into one.
+using REALGetTrueFolderItemFn = REALobject (*)(REALstring path, RBInteger pathMode);
 
 // The host's global method "LenB( s as string ) as integer", as REALLoadFrameworkMethod (null
 // module name) answers it: the byte length of a string.

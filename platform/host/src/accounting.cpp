@@ -21,28 +21,12 @@ void fieldsOf(REALobject o, HostClass *cls, std::vector<REALobject> &objects,
               std::vector<REALstring> &strings) {
   for (HostClass *c = cls; c; c = c->super) {
     if (c->heldValues) c->heldValues(o, objects, strings);
-    const REALproperty *table = nullptr;
-    int64_t count = 0;
-    if (c->kind == ClassKind::Plugin) {
-      table = c->def->properties;
-      count = c->def->propertyCount;
-    } else if (c->kind == ClassKind::Builtin) {
-      table = c->builtinProperties.data();
-      count = static_cast<int64_t>(c->builtinProperties.size());
-    }
-    if (!table || count <= 0 || count > 10000) continue;
-    for (int64_t i = 0; i < count; ++i) {
-      const REALproperty &p = table[i];
-      if (p.getter != kREALstandardAccessor && p.setter != kREALstandardAccessor) continue;
-      if (!p.type) continue;
-      Abi abi = abiOfType(p.type, false, false);
-      if (abi != Abi::String && abi != Abi::Object) continue;
-      int64_t offset = static_cast<int32_t>(p.param);
-      if (offset < 0 || offset + 8 > c->ownDataSize) continue;
+    for (const HostClass::ManagedSlot &m : managedSlots(c)) {
+      if (!m.inside) continue;
       void *value;
-      std::memcpy(&value, bytesOf(o) + c->dataOffset + offset, 8);
+      std::memcpy(&value, bytesOf(o) + c->dataOffset + static_cast<int32_t>(m.prop->param), 8);
       if (!value) continue;
-      if (abi == Abi::String)
+      if (m.type == Abi::String)
         strings.push_back(static_cast<REALstring>(value));
       else
         objects.push_back(static_cast<REALobject>(value));
@@ -73,29 +57,36 @@ std::string Balance::text() const {
 Balance Host::balance() const {
   State &s = state();
   std::lock_guard guard(s.lock);
+  // The live values as they are now, taken from the lists; the walk below reads the objects'
+  // fields without the registry's lock.
+  std::vector<ObjRec *> live;
+  std::vector<StrRec *> liveStrings;
   std::unordered_set<const void *> heldObjects, heldStrings;
   std::vector<REALobject> work;
   std::vector<REALstring> strings;
-  for (auto &[ptr, r] : s.objects)
-    if (r.state != ObjState::Dead && r.handleRefs > 0) work.push_back(r.object);
-  for (auto &[ptr, r] : s.strings)
-    if (!r->dead && r->handleRefs > 0) heldStrings.insert(ptr);
+  {
+    std::lock_guard registryGuard(s.registry.lock);
+    for (ObjRec *r = s.registry.objects; r; r = r->next) {
+      live.push_back(r);
+      if (r->handleRefs.load() > 0) work.push_back(r->object());
+    }
+    for (StrRec *r = s.registry.strings; r; r = r->next) {
+      liveStrings.push_back(r);
+      if (r->handleRefs.load() > 0) heldStrings.insert(r);
+    }
+  }
   while (!work.empty()) {
     REALobject o = work.back();
     work.pop_back();
-    auto it = s.objects.find(o);
-    if (it == s.objects.end() || it->second.state == ObjState::Dead) continue;
-    if (!heldObjects.insert(o).second) continue;
-    std::vector<REALobject> more;
-    fieldsOf(o, it->second.cls, more, strings);
-    work.insert(work.end(), more.begin(), more.end());
+    if (!isLiveObject(o) || !heldObjects.insert(o).second) continue;
+    fieldsOf(o, recordOf(o).cls, work, strings);
   }
   for (REALstring str : strings) heldStrings.insert(str);
   Balance b;
-  for (auto &[ptr, r] : s.objects)
-    if (r.state != ObjState::Dead && !heldObjects.count(ptr)) ++b.objects[r.cls->name];
-  for (auto &[ptr, r] : s.strings)
-    if (!r->dead && !heldStrings.count(ptr)) ++b.strings;
+  for (ObjRec *r : live)
+    if (!heldObjects.count(r->object())) ++b.objects[r->cls->name];
+  for (StrRec *r : liveStrings)
+    if (!heldStrings.count(r)) ++b.strings;
   b.stringData = detail::heldStringData();
   return b;
 }

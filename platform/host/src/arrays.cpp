@@ -242,8 +242,7 @@ void raiseOutOfBounds(State &s, const char *what, int64_t index, int64_t count) 
   REALstring text = textString(message.data(), message.size(), kEncodingUTF8);
   impl_REALSetPropValueString(e, "Message", text);
   unlockString(text);
-  recordPending(e);
-  unlockObject(e);
+  raiseFromHostCode(e);
 }
 
 // The procedure-side checks: the array of the expected type (nil for another type is the

@@ -172,14 +172,6 @@ HostClass *findClass(State &s, std::string_view name) {
   return it == s.byName.end() ? nullptr : it->second;
 }
 
-const char *className(REALobject o) {
-  State *s = stateIfStarted();
-  if (!s || !o) return "?";
-  std::lock_guard guard(s->lock);
-  auto it = s->objects.find(o);
-  return it == s->objects.end() ? "?" : it->second.cls->name.c_str();
-}
-
 // ---------------------------------------------------------------------------------------------
 // Registration entry points. The records belong to the plugin (static tables or its heap copies)
 // and live for the process; the host keeps pointers to them and reads them through rb_abi.h.

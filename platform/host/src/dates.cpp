@@ -215,8 +215,7 @@ void raiseInvalidArgument(const std::string &message) {
   REALstring m = newString(message);
   impl_REALSetPropValueString(e, "Message", m);
   unlockString(m);
-  recordPending(e);
-  unlockObject(e);
+  raiseFromHostCode(e);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -384,8 +383,14 @@ void zoneInitialize(REALobject o) {
   setZone(o, defaultZone());
 }
 
+// Under the state lock, as every finalizer runs.
+void zoneFinalize(REALobject o) {
+  zoneIds().erase(o);
+}
+
 void zoneConstructorName(REALobject o, REALstring name) {
-  std::string id = name ? liveString(name, "TimeZone.Constructor").bytes : std::string();
+  std::string id =
+      name ? std::string(liveString(name, "TimeZone.Constructor").bytes) : std::string();
   if (!knownZone(id)) return raiseInvalidArgument("Unknown time zone identifier \"" + id + "\"");
   setZone(o, id);
 }
@@ -490,6 +495,7 @@ HostClass *addBuiltin(State &s, const char *name, int64_t dataSize) {
 void installDateClasses(State &s) {
   gTimeZone = addBuiltin(s, "TimeZone", 16);
   gTimeZone->initialize = zoneInitialize;
+  gTimeZone->finalize = zoneFinalize;
   gTimeZone->builtinProperties = {
       prop("Identifier", "String", fn(zoneGetIdentifier), nullptr),
       prop("Name", "String", fn(zoneGetIdentifier), nullptr),

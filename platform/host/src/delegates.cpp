@@ -1,8 +1,8 @@
 // delegates.cpp: the host class "Delegate": a routine of host code handed to a plugin.
 //
 // As with MemoryBlock, the instance data (16 bytes) holds nothing the plugin reads: the invoker
-// is kept beside the object, keyed by it. Object records outlive their objects as zombies, so a
-// key is never reused.
+// is kept beside the object, keyed by it, and dropped when the delegate dies (a freed object's
+// address may be a new object's).
 #include <unordered_map>
 
 #include "internal.h"
@@ -28,6 +28,10 @@ void **invokerOf(REALobject o, const char *what) {
   return &invokers()[o];
 }
 
+void finalizeDelegate(REALobject o) {
+  invokers().erase(o);
+}
+
 }  // namespace
 
 void installDelegateClass(State &s) {
@@ -36,6 +40,7 @@ void installDelegateClass(State &s) {
   cls->kind = ClassKind::Builtin;
   cls->ownDataSize = 16;
   cls->dataOffset = static_cast<int64_t>(kREALobjectDataOffset);
+  cls->finalize = &finalizeDelegate;
   gDelegate = cls.get();
   s.byName.emplace(lowerCase(cls->name), cls.get());
   s.classes.push_back(std::move(cls));

@@ -121,8 +121,7 @@ void raise(State &s, const char *className, const std::string &message) {
   REALstring text = textString(message.data(), message.size(), kEncodingUTF8);
   impl_REALSetPropValueString(e, "Message", text);
   unlockString(text);
-  recordPending(e);
-  unlockObject(e);
+  raiseFromHostCode(e);
 }
 
 void raiseKeyNotFound(State &s, REALobject key) {

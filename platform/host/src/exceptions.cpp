@@ -4,6 +4,12 @@
 // its thread (taking its own reference) and returns, and the plugin function finishes with its
 // zero value. When the function has returned, the host raises the exception in the caller: the
 // C++ API throws HostException. A second raise before the function returns replaces the first.
+//
+// "PluginCallFunctionWithExceptionHandler" runs a plugin function inside the host's exception
+// handling: there an exception that host code raises (a host class's constructor refusing its
+// arguments) ends the function at once, unwinding it as the real host does, and is handed to the
+// caller. An exception the plugin raises itself with REALRaiseException still only becomes
+// pending, as everywhere.
 #include <vector>
 
 #include "internal.h"
@@ -13,7 +19,12 @@ namespace {
 
 struct Frame {
   REALobject pending = nullptr;
+  bool unwinds = false;  // a frame of PluginCallFunctionWithExceptionHandler
 };
+
+// Thrown by host code's raise inside a guarded call, caught by the call. Deliberately no
+// std::exception: plugin code's language-level guards must not take it for one of theirs.
+struct GuardedRaise {};
 
 thread_local std::vector<Frame *> tFrames;
 
@@ -62,6 +73,31 @@ void recordPending(REALobject e) {
 
 void impl_REALRaiseException(REALobject e) {
   recordPending(e);
+}
+
+void raiseFromHostCode(REALobject e) {
+  recordPending(e);
+  unlockObject(e);
+  if (tFrames.back()->unwinds) throw GuardedRaise{};
+}
+
+REALobject impl_REALCallFunctionWithExceptionHandler(REALGuardedFunction function,
+                                                     void *parameter) {
+  if (!function) return nullptr;
+  Frame frame;
+  frame.unwinds = true;
+  tFrames.push_back(&frame);
+  try {
+    function(parameter);
+  } catch (const GuardedRaise &) {
+    // the exception is in the frame; the function ended where host code raised it
+  } catch (...) {
+    tFrames.pop_back();
+    if (frame.pending) unlockObject(frame.pending);
+    throw;
+  }
+  tFrames.pop_back();
+  return frame.pending;  // the frame's reference goes to the caller
 }
 
 }  // namespace xhost::detail

@@ -1,5 +1,6 @@
 // fatal.cpp: the host's one way to stop a run: a named failure and a stack trace.
 #include <execinfo.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -45,11 +46,50 @@ void fatalDead(const std::vector<void *> &deathStack, const char *format, ...) {
   stop(&deathStack, format, args);
 }
 
-std::vector<void *> currentStack() {
+namespace {
+
+// The calling thread's stack, found once per thread.
+struct StackBounds {
+  uintptr_t low = 0, high = 0;
+};
+StackBounds threadStack() {
+  StackBounds b;
+  pthread_attr_t attr;
+  if (pthread_getattr_np(pthread_self(), &attr) != 0) return b;
+  void *base = nullptr;
+  size_t size = 0;
+  if (pthread_attr_getstack(&attr, &base, &size) == 0) {
+    b.low = reinterpret_cast<uintptr_t>(base);
+    b.high = b.low + size;
+  }
+  pthread_attr_destroy(&attr);
+  return b;
+}
+
+}  // namespace
+
+// Every death records one, so the walk follows the frame pointers (the host, the plugin and the
+// tools are built with them) instead of unwinding through the tables, which costs a hundred
+// times more. A frame outside the thread's stack, or not above the one before, ends the walk:
+// code built without frame pointers shortens the trace but cannot mislead it into other memory.
+__attribute__((noinline)) std::vector<void *> currentStack() {
   State *s = stateIfStarted();
   if (!s || !s->config.recordDeathStacks) return {};
-  void *frames[24];
-  int count = backtrace(frames, 24);
+  thread_local const StackBounds bounds = threadStack();
+  constexpr int kFrames = 24;
+  void *frames[kFrames];
+  int count = 0;
+  auto *fp = static_cast<void **>(__builtin_frame_address(0));
+  while (count < kFrames) {
+    auto at = reinterpret_cast<uintptr_t>(fp);
+    if (at < bounds.low || at + 2 * sizeof(void *) > bounds.high || at % sizeof(void *)) break;
+    void *ret = fp[1];
+    if (!ret) break;
+    frames[count++] = ret;
+    auto *next = static_cast<void **>(fp[0]);
+    if (next <= fp) break;
+    fp = next;
+  }
   return std::vector<void *>(frames, frames + count);
 }
 

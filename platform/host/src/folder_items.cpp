@@ -140,8 +140,7 @@ void raiseFormat(const std::string &message) {
   REALstring text = textString(message.data(), message.size(), kEncodingUTF8);
   impl_REALSetPropValueString(e, "Message", text);
   unlockString(text);
-  recordPending(e);
-  unlockObject(e);
+  raiseFromHostCode(e);
 }
 
 // A new FolderItem (one reference) naming this path, or nil when there is none to name.
@@ -158,34 +157,63 @@ std::string hostText(REALstring str, const char *what) {
   if (!str) return {};
   State &s = state();
   std::lock_guard guard(s.lock);
-  return liveString(str, what).bytes;
+  return std::string(liveString(str, what).bytes);
 }
 
-// What both constructors do: the path read in its mode, or an UnsupportedFormatException.
-void construct(REALobject self, REALstring pathString, RBInteger mode, const char *what) {
-  std::string text = hostText(pathString, what);
-  std::optional<std::string> path;
+// Whether the configuration makes the host unable to reach this (normalised) path.
+bool unreachable(const std::string &path) {
+  State &s = state();
+  std::lock_guard guard(s.lock);
+  for (const std::string &refused : s.config.unreachablePaths) {
+    std::string root = normalised(refused);
+    if (path == root || (path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
+                         (root == "/" || path[root.size()] == '/')))
+      return true;
+  }
+  return false;
+}
+
+// The normalised path a text names in a path mode; false, with the reason, when there is none.
+bool readPath(const std::string &text, RBInteger mode, std::string &path, std::string &why) {
+  bool absolute = false;
   switch (mode) {
     case kPathModeAbsolute:
     case kPathModeShell:
     case kPathModeNative:
-      if (!text.empty() && text.front() == '/') path = text;
+      absolute = !text.empty() && text.front() == '/';
+      if (absolute) path = text;
       break;
     case kPathModeURL:
-      path = pathOfURL(text);
-      if (path && (path->empty() || path->front() != '/')) path.reset();
+      if (std::optional<std::string> fromURL = pathOfURL(text)) {
+        absolute = !fromURL->empty() && fromURL->front() == '/';
+        if (absolute) path = *fromURL;
+      }
       break;
     default:
-      return raiseFormat("FolderItem: unknown path mode " + std::to_string(mode));
+      why = "FolderItem: unknown path mode " + std::to_string(mode);
+      return false;
   }
-  if (!path)
-    return raiseFormat("FolderItem: \"" + text + "\" is no absolute path in mode " +
-                       std::to_string(mode));
+  if (!absolute) {
+    why = "FolderItem: \"" + text + "\" is no absolute path in mode " + std::to_string(mode);
+    return false;
+  }
+  path = normalised(path);
+  if (unreachable(path)) {
+    why = "FolderItem: the host cannot reach \"" + path + "\"";
+    return false;
+  }
+  return true;
+}
+
+// What both constructors do: the path read in its mode, or an UnsupportedFormatException.
+void construct(REALobject self, REALstring pathString, RBInteger mode, const char *what) {
+  std::string path, why;
+  if (!readPath(hostText(pathString, what), mode, path, why)) return raiseFormat(why);
   State &s = state();
   std::lock_guard guard(s.lock);
   std::string *slot = pathOfItem(self, what);
   if (!slot) fatal("%s on a %s, which is no FolderItem", what, className(self));
-  *slot = normalised(*path);
+  *slot = std::move(path);
 }
 
 // "Constructor(path As String, pathMode As FolderItem.PathModes, followAlias As Boolean)". The
@@ -259,6 +287,14 @@ REALobject parentGetter(REALobject self, intptr_t) {
   return newItem(slash == 0 ? "/" : path.substr(0, slash));
 }
 
+// The global method "GetTrueFolderItem(path As String, pathMode As Integer) As FolderItem": the
+// item the path names in that mode; nil, raising nothing, where a constructor would refuse it.
+REALobject getTrueFolderItem(REALstring pathString, RBInteger mode) {
+  std::string path, why;
+  if (!readPath(hostText(pathString, "GetTrueFolderItem"), mode, path, why)) return nullptr;
+  return newItem(std::move(path));
+}
+
 REALproperty readOnly(const char *name, const char *type, void *getter) {
   REALproperty p{};
   p.name = name;
@@ -275,6 +311,10 @@ REALmethodDefinition method(const char *declaration, void *function) {
 }
 
 }  // namespace
+
+void *getTrueFolderItemFunction() {
+  return reinterpret_cast<void *>(&getTrueFolderItem);
+}
 
 void installFolderItemClass(State &s) {
   // The constructors' exception: a RuntimeException, with its data after the host's own.

@@ -1,5 +1,6 @@
 // handles.cpp: xhost::Object and xhost::String. Each handle's reference is also counted in the
-// object's or string's record, so the balance can tell the test's references from the rest.
+// object's or string's record, so the balance can tell the test's references from the rest;
+// like the references themselves, those counts take no lock.
 #include <utility>
 
 #include "internal.h"
@@ -9,15 +10,11 @@ namespace {
 
 void noteObjectHandle(REALobject o, int64_t delta) {
   if (!o) return;
-  detail::State &s = detail::state();
-  std::lock_guard guard(s.lock);
   detail::liveRecord(o, "an xhost::Object handle").handleRefs += delta;
 }
 
 void noteStringHandle(REALstring str, int64_t delta) {
   if (!str) return;
-  detail::State &s = detail::state();
-  std::lock_guard guard(s.lock);
   detail::liveString(str, "an xhost::String handle").handleRefs += delta;
 }
 
@@ -74,17 +71,13 @@ void Object::reset() {
 
 std::string Object::className() const {
   if (!object_) return {};
-  detail::State &s = detail::state();
-  std::lock_guard guard(s.lock);
   return detail::liveRecord(object_, "className").cls->name;
 }
 
 int64_t Object::refCount() const {
   if (!object_) return 0;
-  detail::State &s = detail::state();
-  std::lock_guard guard(s.lock);
   detail::liveRecord(object_, "refCount");
-  return detail::header(object_)->refCount;
+  return std::atomic_ref<int64_t>(detail::header(object_)->refCount).load();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -143,23 +136,17 @@ void String::reset() {
 
 std::string String::bytes() const {
   if (!string_) return {};
-  detail::State &s = detail::state();
-  std::lock_guard guard(s.lock);
-  return detail::liveString(string_, "bytes").bytes;
+  return std::string(detail::liveString(string_, "bytes").bytes);
 }
 
 uint32_t String::encoding() const {
   if (!string_) return kEncodingRawBytes;
-  detail::State &s = detail::state();
-  std::lock_guard guard(s.lock);
   return detail::liveString(string_, "encoding").encoding;
 }
 
 int64_t String::refCount() const {
   if (!string_) return 0;
-  detail::State &s = detail::state();
-  std::lock_guard guard(s.lock);
-  return detail::liveString(string_, "refCount").refCount;
+  return detail::liveString(string_, "refCount").refCount.load();
 }
 
 }  // namespace xhost

@@ -1,15 +1,18 @@
 // internal.h: what the files of the simulated host share. Not seen by tests or the plugin.
 //
-// One process-wide State holds the class table, the object and string records, the loaded
-// plugins and the configuration. Every entry point takes the state lock (recursive, because
-// constructors and destructors the host runs call back into it) only around bookkeeping; it is
-// never held while plugin code runs, except by a constructor or destructor that the bookkeeping
-// itself runs, on the same thread.
+// One process-wide State holds the class table, the lists of live objects and strings, the
+// loaded plugins and the configuration. Entry points that read or change the tables take the
+// state lock (recursive, because constructors and destructors the host runs call back into it)
+// only around bookkeeping; it is never held while plugin code runs, except by a constructor or
+// destructor that the bookkeeping itself runs, on the same thread. References and liveness
+// checks of objects and strings take no lock: they live in the values' own headers.
 #ifndef XHOST_SRC_INTERNAL_H
 #define XHOST_SRC_INTERNAL_H
 
 #include <cstdarg>
+#include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <memory>
@@ -116,8 +119,16 @@ struct HostClass {
   // Builtin: run when New makes such an object, after its data is zeroed (a Date is now).
   void (*initialize)(REALobject) = nullptr;
   void (*heldValues)(REALobject, std::vector<REALobject> &, std::vector<REALstring> &) = nullptr;
-  int64_t live = 0;
-  int64_t made = 0;
+  std::atomic<int64_t> live{0};
+  std::atomic<int64_t> made{0};
+  // The String and Object values this level keeps in standard-accessor properties, found once.
+  struct ManagedSlot {
+    const REALproperty *prop;
+    Abi type;            // String or Object
+    bool inside = true;  // false: the offset lies outside the level's data
+  };
+  std::vector<ManagedSlot> managedSlots;
+  std::once_flag managedSlotsFound;
 
   // A plugin level shares its plugin superclass's data (both begin at the same offset); a host
   // class's data comes before its subclasses'. The block is as large as the largest level needs.
@@ -132,20 +143,35 @@ struct HostClass {
 };
 
 // ---------------------------------------------------------------------------------------------
-// Objects (objects.cpp). The block handed out starts with the 48-byte header of rb_abi.h; the
-// host keeps its own record of every object it ever made, also after death (a zombie), so a
-// late lock, unlock or property access is caught and named.
+// Objects (objects.cpp). The block handed out starts with the 48-byte header of rb_abi.h: the
+// class word, a mark at 16 that tells a live object from a dead one, and the reference count at
+// 24, counted atomically without a lock. The host's own words about the object (ObjRec) lie just
+// before the header. A dead object keeps its block as a zombie, so a late lock, unlock or
+// property access is caught and named, until it is one of more than Config::quarantine newer
+// dead objects; then the block is freed.
 enum class ObjState : uint8_t { Live, Dying, Dead };
 
-struct ObjRec {
-  REALobject object = nullptr;
+struct alignas(16) ObjRec {
   HostClass *cls = nullptr;
   uint64_t serial = 0;
-  int64_t handleRefs = 0;  // references held by xhost::Object handles
-  int64_t hostRefs = 0;    // references the host keeps itself: it dies when only they are left
-  ObjState state = ObjState::Live;
-  std::vector<void *> deathStack;
+  std::atomic<int64_t> handleRefs{0};  // references held by xhost::Object handles
+  int64_t hostRefs = 0;  // references the host keeps itself: it dies when only they are left
+  std::atomic<ObjState> state{ObjState::Live};
+  uint32_t grave = 0;                       // Dead: its place in the quarantine
+  ObjRec *prev = nullptr, *next = nullptr;  // the live objects (Registry::lock)
+  REALobject object() {
+    return reinterpret_cast<REALobject>(reinterpret_cast<char *>(this) + sizeof(ObjRec));
+  }
 };
+static_assert(sizeof(ObjRec) % 16 == 0, "the header after it stays 16-byte aligned");
+
+// The word at a place that may not be a live host value at all (a stale or foreign pointer): read
+// as the host reads its own marks, outside the sanitizer's view of the caller's memory.
+__attribute__((no_sanitize("address"))) inline uint64_t peekWord(const void *at) {
+  uint64_t word;
+  std::memcpy(&word, at, sizeof word);
+  return word;
+}
 
 inline REALobjectHeader *header(REALobject o) {
   return reinterpret_cast<REALobjectHeader *>(o);
@@ -153,25 +179,93 @@ inline REALobjectHeader *header(REALobject o) {
 inline char *bytesOf(REALobject o) {
   return reinterpret_cast<char *>(o);
 }
+inline ObjRec &recordOf(REALobject o) {
+  return *reinterpret_cast<ObjRec *>(bytesOf(o) - sizeof(ObjRec));
+}
 
 // ---------------------------------------------------------------------------------------------
-// Strings (strings.cpp). The record stays after its last release, emptied, as a zombie.
+// Strings (strings.cpp). One block: this record, then the bytes and a NUL when they are short
+// (longer bytes have a block of their own, freed at death). A dead string keeps its record,
+// marked, in a quarantine of its own of the same size as the objects'.
 struct StrRec {
-  uint64_t magic = 0;
-  int64_t refCount = 1;
-  uint32_t encoding = 0xFFFF;
-  bool dead = false;
-  int64_t handleRefs = 0;
+  uint64_t magic = 0;  // the live or the dead mark
+  std::atomic<int64_t> refCount{1};
+  std::atomic<int64_t> handleRefs{0};
   uint64_t serial = 0;
-  std::vector<void *> deathStack;
-  std::string bytes;  // the string's bytes; std::string keeps a NUL after them
-  // Later: converted forms by encoding, kept while the string lives.
+  StrRec *prev = nullptr, *next = nullptr;  // the live strings (Registry::lock)
+  std::string_view bytes;                   // the string's bytes; a NUL follows them
+  uint32_t encoding = 0xFFFF;
+  uint32_t grave = 0;  // dead: its place in the quarantine
 };
 inline StrRec *rec(REALstring s) {
   return reinterpret_cast<StrRec *>(s);
 }
 inline REALstring asString(StrRec *r) {
   return reinterpret_cast<REALstring>(r);
+}
+
+// Dead blocks kept as zombies, the newest of them: past the capacity the oldest is let go of. A
+// block that died while a handle still held it is kept for good (the handle can never let go of it
+// without stopping the run, and whoever holds it may still read its mark).
+class Quarantine {
+ public:
+  // Keeps a dead block and the stack of its last release; answers its place and the block it
+  // let go of to make room (null when none). Under Registry::lock.
+  uint32_t keep(void *block, std::vector<void *> stack, bool forGood, size_t capacity,
+                void **evicted);
+  const std::vector<void *> &stackAt(uint32_t place) const;  // under Registry::lock
+
+ private:
+  struct Grave {
+    void *block = nullptr;
+    std::vector<void *> stack;
+  };
+  static constexpr uint32_t kForGood = 0x80000000u;
+  std::vector<Grave> ring_;
+  size_t next_ = 0;
+  std::vector<Grave> forGood_;
+};
+
+// What the live and dead objects and strings share: the lists the accounting walks and the
+// quarantines. Its lock is taken last, and nothing is called while it is held.
+struct Registry {
+  std::mutex lock;
+  ObjRec *objects = nullptr;  // the live objects, newest first
+  StrRec *strings = nullptr;  // the live strings, newest first
+  Quarantine deadObjects;
+  Quarantine deadStrings;
+  // The stack of a zombie's last release, copied under the lock.
+  std::vector<void *> deathStack(const Quarantine &dead, uint32_t place) {
+    std::lock_guard guard(lock);
+    return dead.stackAt(place);
+  }
+};
+
+// A new object's or string's record at the head of its live list.
+template <class R>
+void enlist(Registry &registry, R *&list, R &r) {
+  std::lock_guard guard(registry.lock);
+  r.next = list;
+  if (list) list->prev = &r;
+  list = &r;
+}
+
+// A dead object's or string's record out of its live list and into its quarantine, with the
+// stack of this last release. Answers the block the quarantine let go of, already passed to
+// forget (under the lock, so that no one reads it as a zombie any more), for the caller to free;
+// or null.
+template <class R, class Forget>
+void *retire(Registry &registry, R *&list, Quarantine &dead, R &r, size_t capacity, Forget forget) {
+  std::vector<void *> stack = currentStack();
+  std::lock_guard guard(registry.lock);
+  if (r.prev) r.prev->next = r.next;
+  if (r.next) r.next->prev = r.prev;
+  if (list == &r) list = r.next;
+  r.prev = r.next = nullptr;
+  void *evicted = nullptr;
+  r.grave = dead.keep(&r, std::move(stack), r.handleRefs.load() > 0, capacity, &evicted);
+  if (evicted) forget(evicted);
+  return evicted;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -196,11 +290,10 @@ struct State {
   intptr_t nextEventId = 0x1001;
   std::vector<ModuleRec> modules;
   std::vector<GlobalRec> globals;
-  std::unordered_map<const void *, ObjRec> objects;  // every object ever made
-  std::unordered_map<const void *, std::unique_ptr<StrRec>> strings;
-  uint64_t nextSerial = 1;
-  int64_t liveStrings = 0;
-  int64_t stringsMade = 0;
+  Registry registry;
+  std::atomic<uint64_t> nextSerial{1};
+  std::atomic<int64_t> liveStrings{0};
+  std::atomic<int64_t> stringsMade{0};
   std::vector<std::string> unknownEntries;  // asked for, but no such entry
   long loadingPlugin = -1;                  // index into plugins while REALPluginMain runs
 };
@@ -215,12 +308,14 @@ const char *className(REALobject o);                    // for messages; "?" if 
 
 // objects.cpp
 ObjRec &liveRecord(REALobject o, const char *what);  // fatal for a non-object or a dead one
+bool isLiveObject(REALobject o);                     // false for nil, dead and foreign blocks
 void lockObject(REALobject o);
 void unlockObject(REALobject o);
 REALobject newInstance(State &s, HostClass *cls);  // runs constructors; one reference
 
 // strings.cpp
 StrRec &liveString(REALstring s, const char *what);  // fatal for a non-string or a dead one
+bool isLiveString(REALstring s);                     // false for nil, dead and foreign blocks
 REALstring buildString(const void *data, size_t length, uint32_t encoding);
 // A string the host makes of text it computed itself (a conversion, a property, a message): nil
 // when the text is empty, for nil is the host's empty string. buildString is for the bytes a
@@ -253,9 +348,15 @@ void readStandard(const PropertyRef &p, void *out);
 void writeStandard(const PropertyRef &p, const void *in);
 // Releases the String and Object values of the standard properties of one class level.
 void releaseStandardValues(REALobject o, HostClass *level);
+// The String and Object properties with a standard accessor of one class level (found once).
+const std::vector<HostClass::ManagedSlot> &managedSlots(HostClass *level);
 
 // exceptions.cpp
 void recordPending(REALobject exception);
+// How host code raises e (its own reference, which this takes over): pending in the current call,
+// and inside "PluginCallFunctionWithExceptionHandler" the raising code unwinds to that call. The
+// raising code must hold nothing it would leak when unwound.
+void raiseFromHostCode(REALobject exception);
 
 // arrays.cpp
 bool isArray(REALobject o);  // o must be a live object
@@ -275,6 +376,7 @@ void installDateClasses(State &s);  // "Date", "DateTime" and "TimeZone"
 
 // folder_items.cpp
 void installFolderItemClass(State &s);  // "FolderItem" and "UnsupportedFormatException"
+void *getTrueFolderItemFunction();      // the global method "GetTrueFolderItem"
 void installDelegateClass(State &s);    // the host class "Delegate"
 
 // Entry points: one function per RB_ENTRY_POINTS row, named impl_<operation>.

@@ -120,12 +120,32 @@ Callable instanceMethod(REALobject self, std::string_view declaration) {
   });
 }
 
+// Whether the configuration withholds the method of declaration from objects of cls: an entry
+// "Class.Declaration" of Config::withheldMethods whose class is cls or one of its superclasses.
+bool withheldMethod(State &s, HostClass *cls, std::string_view declaration) {
+  if (s.config.withheldMethods.empty()) return false;
+  Declaration asked = parseDeclaration(declaration);
+  for (const std::string &entry : s.config.withheldMethods) {
+    size_t dot = entry.find('.');
+    if (dot == std::string::npos) continue;
+    HostClass *owner = findClass(s, std::string_view(entry).substr(0, dot));
+    if (!owner || !cls->isKindOf(owner)) continue;
+    if (sameMember(parseDeclaration(std::string_view(entry).substr(dot + 1)), asked)) return true;
+  }
+  return false;
+}
+
 // The function of the method of o's class chain that matches the declaration; null for nil, an
-// unreadable declaration or no such method. The plugin calls it with the object first.
+// unreadable declaration, no such method or one the configuration withholds. The plugin calls
+// it with the object first.
 void *impl_REALLoadObjectMethod(REALobject o, const char *declaration) {
   if (!o || !declaration) return nullptr;
   try {
-    return instanceMethod(o, declaration).function;
+    Callable c = instanceMethod(o, declaration);
+    State &s = state();
+    std::lock_guard guard(s.lock);
+    if (withheldMethod(s, liveRecord(o, "REALLoadObjectMethod").cls, declaration)) return nullptr;
+    return c.function;
   } catch (const CallError &) {
     return nullptr;
   }

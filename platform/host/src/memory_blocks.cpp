@@ -1,9 +1,8 @@
 // memory_blocks.cpp: the host class "MemoryBlock": a size and the bytes the block owns.
 //
 // The instance data (16 bytes, so that a plugin subclass's data comes after it) holds nothing
-// the plugin reads: the bytes are kept beside the object, keyed by it. Object records outlive
-// their objects as zombies, so a key is never reused; a dead block's bytes stay until the
-// process ends, as the host runs no code of its own when an object of a host class dies.
+// the plugin reads: the bytes are kept beside the object, keyed by it, and dropped when the
+// block dies (a freed block's address may be a new block's).
 #include <unordered_map>
 
 #include "internal.h"
@@ -28,6 +27,39 @@ std::string *bytesOfBlock(REALobject o, const char *what) {
   return &blockBytes()[o];
 }
 
+void finalizeBlock(REALobject o) { blockBytes().erase(o); }
+
+// Raises OutOfMemoryException with this message in the current call from the host.
+void raiseOutOfMemory(const std::string &message) {
+  REALobject e = impl_REALnewInstance("OutOfMemoryException");
+  if (!e) return;
+  REALstring text = buildString(message.data(), message.size(), kEncodingUTF8);
+  impl_REALSetPropValueString(e, "Message", text);
+  unlockString(text);
+  raiseFromHostCode(e);
+}
+
+// "Constructor(bytes as Integer)": the block holds that many zero bytes (less the configured
+// shortfall); a negative size or one above the configured limit raises OutOfMemoryException and
+// leaves the block as it was.
+void constructWithSize(REALobject self, RBInteger size) {
+  int64_t limit, shortfall;
+  {
+    State &s = state();
+    std::lock_guard guard(s.lock);
+    limit = s.config.memoryBlockLimit;
+    shortfall = s.config.memoryBlockShortfall;
+  }
+  if (size < 0 || size > limit)
+    return raiseOutOfMemory("MemoryBlock: cannot allocate " + std::to_string(size) + " bytes");
+  int64_t made = size - shortfall < 0 ? 0 : size - shortfall;
+  State &s = state();
+  std::lock_guard guard(s.lock);
+  std::string *bytes = bytesOfBlock(self, "MemoryBlock.Constructor");
+  if (!bytes) fatal("MemoryBlock.Constructor on a %s, which is no MemoryBlock", className(self));
+  bytes->assign(static_cast<size_t>(made), '\0');
+}
+
 }  // namespace
 
 void installMemoryBlockClass(State &s) {
@@ -36,6 +68,11 @@ void installMemoryBlockClass(State &s) {
   cls->kind = ClassKind::Builtin;
   cls->ownDataSize = 16;
   cls->dataOffset = static_cast<int64_t>(kREALobjectDataOffset);
+  cls->finalize = &finalizeBlock;
+  REALmethodDefinition constructor{};
+  constructor.function = reinterpret_cast<void *>(&constructWithSize);
+  constructor.declaration = "Constructor(bytes as Integer)";
+  cls->builtinMethods = {constructor};
   gMemoryBlock = cls.get();
   s.byName.emplace(lowerCase(cls->name), cls.get());
   s.classes.push_back(std::move(cls));

@@ -1,12 +1,20 @@
 // objects.cpp: host objects: creation, reference counts, constructors and destructors, zombies.
 //
-// An object is one zero-filled block: the 48-byte header (dispatch word, class word, a state
-// word, the reference count at 24) and then each class level's instance data. Constructors run
-// from the root class down, destructors from the object's class up; after the last destructor
-// the instance data is overwritten with 0xDB and the block is kept as a zombie, so that a late
-// lock, unlock or property access is reported with the class name instead of corrupting memory.
+// An object is one zero-filled block: the host's record (ObjRec), then the 48-byte header
+// (dispatch word, class word, the mark at 16, the reference count at 24) and then each class
+// level's instance data; the plugin is handed the header. Constructors run from the root class
+// down, destructors from the object's class up; after the last destructor the instance data is
+// overwritten with 0xDB, the mark turns to the dead one and the block is kept as a zombie, so
+// that a late lock, unlock or property access is reported with the class name instead of
+// corrupting memory. The newest Config::quarantine zombies are kept; older ones are freed, so a
+// long run stays in bounded memory.
+//
+// Locking and unlocking count in the header atomically and check the mark, without a lock: the
+// plugin takes and drops a reference on every registry hit, from any thread.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "internal.h"
 
@@ -16,83 +24,156 @@ namespace {
 // What the header's first word points at: the host dispatches through its class record, so the
 // table only marks the block as a host object for someone reading memory.
 const void *const kDispatchTable[4] = {};
-constexpr uintptr_t kLiveMark = 0x4a424f54534f4858ULL;  // "XHOSTOBJ"
-constexpr uintptr_t kDeadMark = 0x4549424d4f5a4858ULL;  // "XHZOMBIE"
+constexpr uint64_t kLiveMark = 0x4a424f54534f4858ULL;  // "XHOSTOBJ"
+constexpr uint64_t kDeadMark = 0x4549424d4f5a4858ULL;  // "XHZOMBIE"
 
-std::vector<HostClass *> chainFromRoot(HostClass *cls) {
-  std::vector<HostClass *> chain;
-  for (HostClass *c = cls; c; c = c->super) chain.insert(chain.begin(), c);
-  return chain;
+uint64_t markOf(REALobject o) {
+  return peekWord(bytesOf(o) + offsetof(REALobjectHeader, reserved16));
+}
+
+std::atomic_ref<int64_t> countOf(REALobject o) {
+  return std::atomic_ref<int64_t>(header(o)->refCount);
+}
+
+// The stop for a block that is not a live object: a zombie is named with the stack of its
+// last release, anything else as no host object.
+[[noreturn]] __attribute__((noinline)) void notLive(REALobject o, const char *what) {
+  State *s = stateIfStarted();
+  if (s && markOf(o) == kDeadMark) {
+    ObjRec &r = recordOf(o);
+    fatalDead(s->registry.deathStack(s->registry.deadObjects, r.grave),
+              "%s of a dead %s (object #%llu at %p): it was released once too often, or used after "
+              "its last release",
+              what, r.cls->name.c_str(), static_cast<unsigned long long>(r.serial),
+              static_cast<void *>(o));
+  }
+  fatal("%s of %p, which is no host object", what, static_cast<void *>(o));
+}
+
+inline void checkLive(REALobject o, const char *what) {
+  if (markOf(o) != kLiveMark) [[unlikely]]
+    notLive(o, what);
+}
+
+// Constructors run from the root; chains are short.
+constexpr size_t kMaxChain = 64;
+
+// Takes the dead object out of the live list and into the quarantine; frees the block the
+// quarantine lets go of.
+void bury(State &s, ObjRec &r) {
+  // A stale pointer to the freed block no longer reads as a zombie.
+  void *evicted =
+      retire(s.registry, s.registry.objects, s.registry.deadObjects, r, s.config.quarantine,
+             [](void *block) {
+               std::memset(static_cast<char *>(block) + sizeof(ObjRec), 0, kREALobjectDataOffset);
+             });
+  ::operator delete(evicted);
 }
 
 // Runs o's destructors (own class first), then releases the values of the host-managed fields,
 // then buries the object. The refcount is 0 throughout; the destructors may lock and unlock o
 // but must leave it at 0.
 void destroy(State &s, ObjRec &r) {
-  REALobject o = r.object;
+  REALobject o = r.object();
   HostClass *cls = r.cls;
-  r.state = ObjState::Dying;
   for (HostClass *c = cls; c; c = c->super) {
-    if (c->kind == ClassKind::Plugin && c->def->destructor) {
-      s.lock.unlock();
-      c->def->destructor(o);
-      s.lock.lock();
+    if (c->kind == ClassKind::Plugin && c->def->destructor) c->def->destructor(o);
+    if (c->finalize) {
+      // The host classes keep what they own in tables under the state lock.
+      std::lock_guard guard(s.lock);
+      c->finalize(o);
     }
-    if (c->finalize) c->finalize(o);
     releaseStandardValues(o, c);
   }
-  if (header(o)->refCount != 0)
+  if (int64_t count = countOf(o).load(); count != 0)
     fatal("a %s was locked by its destructor and kept alive (reference count %lld)",
-          cls->name.c_str(), static_cast<long long>(header(o)->refCount));
-  r.state = ObjState::Dead;
-  r.deathStack = currentStack();
+          cls->name.c_str(), static_cast<long long>(count));
+  r.state.store(ObjState::Dead);
   header(o)->reserved16 = reinterpret_cast<void *>(kDeadMark);
   std::memset(bytesOf(o) + kREALobjectDataOffset, 0xDB,
               static_cast<size_t>(cls->instanceSize()) - kREALobjectDataOffset);
-  --cls->live;
+  cls->live.fetch_sub(1, std::memory_order_relaxed);
+  bury(s, r);
+}
+
+// The release that leaves only the host's own references: the object dies, unless it is dying
+// already (a destructor that locked and unlocked it).
+__attribute__((noinline)) void lastRelease(ObjRec &r) {
+  ObjState live = ObjState::Live;
+  if (!r.state.compare_exchange_strong(live, ObjState::Dying)) return;
+  countOf(r.object()).store(0);
+  destroy(state(), r);
+}
+
+// The entry points' bodies, inlined into them: the hot path is a mark check and one atomic.
+inline void lockIn(REALobject o) {
+  if (!o) return;
+  checkLive(o, "REALLockObject");
+  countOf(o).fetch_add(1, std::memory_order_relaxed);
+}
+
+inline void unlockIn(REALobject o) {
+  if (!o) return;
+  checkLive(o, "REALUnlockObject");
+  ObjRec &r = recordOf(o);
+  int64_t before = countOf(o).fetch_sub(1, std::memory_order_acq_rel);
+  if (before <= 0) [[unlikely]]
+    fatal("REALUnlockObject of a %s that holds no reference (count %lld, in its destructor)",
+          r.cls->name.c_str(), static_cast<long long>(before));
+  if (before - 1 == r.hostRefs) [[unlikely]]
+    lastRelease(r);
 }
 
 }  // namespace
 
 ObjRec &liveRecord(REALobject o, const char *what) {
-  State &s = state();
-  std::lock_guard guard(s.lock);
-  auto it = s.objects.find(o);
-  if (it == s.objects.end())
-    fatal("%s of %p, which is no host object", what, static_cast<void *>(o));
-  ObjRec &r = it->second;
-  if (r.state == ObjState::Dead)
-    fatalDead(r.deathStack,
-              "%s of a dead %s (object #%llu at %p): it was released once too often, or used after "
-              "its last release",
-              what, r.cls->name.c_str(), static_cast<unsigned long long>(r.serial),
-              static_cast<void *>(o));
-  return r;
+  checkLive(o, what);
+  return recordOf(o);
+}
+
+bool isLiveObject(REALobject o) {
+  return o && markOf(o) == kLiveMark;
+}
+
+const char *className(REALobject o) {
+  if (!o || !stateIfStarted()) return "?";
+  uint64_t mark = markOf(o);
+  return mark == kLiveMark || mark == kDeadMark ? recordOf(o).cls->name.c_str() : "?";
 }
 
 REALobject newInstance(State &s, HostClass *cls) {
-  std::vector<HostClass *> chain;
-  REALobject o;
+  HostClass *chain[kMaxChain];
+  size_t depth = 0;
+  size_t size;
   {
     std::lock_guard guard(s.lock);
     if (!cls->superResolved) return nullptr;
-    size_t size = static_cast<size_t>(cls->instanceSize());
-    o = static_cast<REALobject>(std::calloc(1, size));
-    if (!o) fatal("out of memory for a %s of %zu bytes", cls->name.c_str(), size);
-    REALobjectHeader *h = header(o);
-    h->vtable = const_cast<void **>(kDispatchTable);
-    h->classWord = cls;
-    h->reserved16 = reinterpret_cast<void *>(kLiveMark);
-    h->refCount = 1;
-    ObjRec &r = s.objects[o];
-    r.object = o;
-    r.cls = cls;
-    r.serial = s.nextSerial++;
-    ++cls->live;
-    ++cls->made;
-    chain = chainFromRoot(cls);
+    size = static_cast<size_t>(cls->instanceSize());
+    for (HostClass *c = cls; c; c = c->super) {
+      if (depth == kMaxChain)
+        fatal("the class %s derives through too many levels", cls->name.c_str());
+      chain[depth++] = c;
+    }
   }
-  for (HostClass *c : chain) {
+  // Not calloc (which a malloc and a memset would also become): a block of a size just freed
+  // comes back at once from the allocator's cache.
+  void *block = ::operator new(sizeof(ObjRec) + size, std::nothrow);
+  if (!block) fatal("out of memory for a %s of %zu bytes", cls->name.c_str(), size);
+  std::memset(block, 0, sizeof(ObjRec) + size);
+  ObjRec *r = new (block) ObjRec;
+  r->cls = cls;
+  r->serial = s.nextSerial.fetch_add(1, std::memory_order_relaxed);
+  REALobject o = r->object();
+  REALobjectHeader *h = header(o);
+  h->vtable = const_cast<void **>(kDispatchTable);
+  h->classWord = cls;
+  h->reserved16 = reinterpret_cast<void *>(kLiveMark);
+  h->refCount = 1;
+  cls->live.fetch_add(1, std::memory_order_relaxed);
+  cls->made.fetch_add(1, std::memory_order_relaxed);
+  enlist(s.registry, s.registry.objects, *r);
+  while (depth > 0) {
+    HostClass *c = chain[--depth];
     if (c->kind == ClassKind::Builtin && c->initialize) c->initialize(o);
     if (c->kind == ClassKind::Plugin && c->def->constructor) c->def->constructor(o);
   }
@@ -100,26 +181,11 @@ REALobject newInstance(State &s, HostClass *cls) {
 }
 
 void lockObject(REALobject o) {
-  if (!o) return;
-  State &s = state();
-  std::lock_guard guard(s.lock);
-  liveRecord(o, "REALLockObject");
-  ++header(o)->refCount;
+  lockIn(o);
 }
 
 void unlockObject(REALobject o) {
-  if (!o) return;
-  State &s = state();
-  std::lock_guard guard(s.lock);
-  ObjRec &r = liveRecord(o, "REALUnlockObject");
-  int64_t &count = header(o)->refCount;
-  if (count <= 0)
-    fatal("REALUnlockObject of a %s that holds no reference (count %lld, in its destructor)",
-          r.cls->name.c_str(), static_cast<long long>(count));
-  if (--count == r.hostRefs && r.state == ObjState::Live) {
-    count = 0;
-    destroy(s, r);
-  }
+  unlockIn(o);
 }
 
 REALobject impl_REALnewInstance(const char *name) {
@@ -134,14 +200,50 @@ REALobject impl_REALnewInstance(const char *name) {
 }
 
 void impl_REALLockObject(REALobject o) {
-  lockObject(o);
+  lockIn(o);
 }
 void impl_REALUnlockObject(REALobject o) {
-  unlockObject(o);
+  unlockIn(o);
 }
 
 void unlockResult(REALobject o) {
   unlockObject(o);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The quarantine of dead objects and strings.
+
+uint32_t Quarantine::keep(void *block, std::vector<void *> stack, bool forGood, size_t capacity,
+                          void **evicted) {
+  *evicted = nullptr;
+  capacity = std::min<size_t>(capacity, kForGood - 1);  // places below the for-good mark
+  if (forGood) {
+    forGood_.push_back({block, std::move(stack)});
+    return kForGood | static_cast<uint32_t>(forGood_.size() - 1);
+  }
+  if (capacity == 0) {
+    *evicted = block;
+    return 0;
+  }
+  if (ring_.size() < capacity) {
+    ring_.push_back({block, std::move(stack)});
+    return static_cast<uint32_t>(ring_.size() - 1);
+  }
+  if (next_ >= ring_.size()) next_ = 0;
+  Grave &g = ring_[next_];
+  *evicted = g.block;
+  g.block = block;
+  g.stack = std::move(stack);
+  return static_cast<uint32_t>(next_++);
+}
+
+const std::vector<void *> &Quarantine::stackAt(uint32_t place) const {
+  static const std::vector<void *> none;
+  if (place & kForGood) {
+    size_t i = place & ~kForGood;
+    return i < forGood_.size() ? forGood_[i].stack : none;
+  }
+  return place < ring_.size() ? ring_[place].stack : none;
 }
 
 }  // namespace xhost::detail
@@ -171,7 +273,7 @@ int64_t Host::liveObjects(std::string_view name) const {
   std::lock_guard guard(s.lock);
   int64_t n = 0;
   for (auto &c : s.classes)
-    if (detail::equalsNoCase(c->name, name)) n += c->live;
+    if (detail::equalsNoCase(c->name, name)) n += c->live.load();
   return n;
 }
 
@@ -180,7 +282,7 @@ int64_t Host::objectsMade(std::string_view name) const {
   std::lock_guard guard(s.lock);
   int64_t n = 0;
   for (auto &c : s.classes)
-    if (detail::equalsNoCase(c->name, name)) n += c->made;
+    if (detail::equalsNoCase(c->name, name)) n += c->made.load();
   return n;
 }
 

@@ -210,26 +210,40 @@ void writeStandard(const PropertyRef &p, const void *in) {
   releaseValue(p.type, old);
 }
 
+const std::vector<HostClass::ManagedSlot> &managedSlots(HostClass *level) {
+  std::call_once(level->managedSlotsFound, [level] {
+    const REALproperty *table = nullptr;
+    int64_t count = 0;
+    if (level->kind == ClassKind::Plugin) {
+      table = level->def->properties;
+      count = level->def->propertyCount;
+    } else if (level->kind == ClassKind::Builtin) {
+      table = level->builtinProperties.data();
+      count = static_cast<int64_t>(level->builtinProperties.size());
+    }
+    if (!readableProps(table, count)) return;
+    for (int64_t i = 0; i < count; ++i) {
+      const REALproperty &p = table[i];
+      Abi type = abiOfProperty(p);
+      if (type != Abi::String && type != Abi::Object) continue;
+      if (p.getter != kREALstandardAccessor && p.setter != kREALstandardAccessor) continue;
+      int64_t offset = static_cast<int32_t>(p.param);
+      bool inside = offset >= 0 && offset + 8 <= level->ownDataSize;
+      level->managedSlots.push_back({&p, type, inside});
+    }
+  });
+  return level->managedSlots;
+}
+
 void releaseStandardValues(REALobject o, HostClass *level) {
-  const REALproperty *table = nullptr;
-  int64_t count = 0;
-  if (level->kind == ClassKind::Plugin) {
-    table = level->def->properties;
-    count = level->def->propertyCount;
-  } else if (level->kind == ClassKind::Builtin) {
-    table = level->builtinProperties.data();
-    count = static_cast<int64_t>(level->builtinProperties.size());
-  }
-  if (!readableProps(table, count)) return;
-  for (int64_t i = 0; i < count; ++i) {
-    PropertyRef p = makeRef(&table[i], level, o, false, level->name);
-    if (p.type != Abi::String && p.type != Abi::Object) continue;
-    if (!p.standardGetter() && !p.standardSetter()) continue;
-    void *slot = p.slot();
+  for (const HostClass::ManagedSlot &m : managedSlots(level)) {
+    // An offset outside the data stops the run here, with the accessor's own message.
+    void *slot = m.inside ? bytesOf(o) + level->dataOffset + static_cast<int32_t>(m.prop->param)
+                          : makeRef(m.prop, level, o, false, level->name).slot();
     char value[8];
     std::memcpy(value, slot, 8);
     std::memset(slot, 0, 8);
-    releaseValue(p.type, value);
+    releaseValue(m.type, value);
   }
 }
 

@@ -32,16 +32,16 @@ std::unordered_map<const void *, std::unique_ptr<HeldData>> &heldRecords() {
 
 constexpr const char *kLenBDeclaration = "LenB( s as string ) as integer";
 constexpr const char *kVarTypeDeclaration = "VarType(value As Variant) As Integer";
+constexpr const char *kGetTrueFolderItemDeclaration =
+    "GetTrueFolderItem(path As String, pathMode As Integer) As FolderItem";
 
-// The bytes of a live string, looked up under the lock; nil is the empty string. A live
+// The bytes of a live string; nil is the empty string. A live
 // string's bytes never change and the caller's reference keeps them, so they are read in place.
 std::string_view stringBytes(REALstring str, const char *what, uint32_t *encoding) {
   if (!str) {
     *encoding = kEncodingRawBytes;
     return {};
   }
-  State &s = state();
-  std::lock_guard guard(s.lock);
   StrRec &r = liveString(str, what);
   *encoding = r.encoding;
   return r.bytes;
@@ -49,8 +49,6 @@ std::string_view stringBytes(REALstring str, const char *what, uint32_t *encodin
 
 RBInteger hostLenB(REALstring str) {
   if (!str) return 0;
-  State &s = state();
-  std::lock_guard guard(s.lock);
   return static_cast<RBInteger>(liveString(str, "LenB").bytes.size());
 }
 
@@ -102,8 +100,6 @@ int64_t heldStringData() {
 // Retags the bytes without converting them; the plugin tags strings it built without encoding.
 void impl_REALSetStringEncoding(REALstring str, uint32_t encoding) {
   if (!str) return;
-  State &s = state();
-  std::lock_guard guard(s.lock);
   liveString(str, "REALSetStringEncoding").encoding = encoding;
 }
 
@@ -177,23 +173,35 @@ void impl_REALDisposeStringData(REALstringData *record) {
 // The string's own bytes, NUL-terminated; valid while the string lives. Null for nil.
 const char *impl_REALGetStringContents(REALstring str) {
   if (!str) return nullptr;
-  State &s = state();
-  std::lock_guard guard(s.lock);
-  return liveString(str, "REALGetStringContents").bytes.c_str();
+  return liveString(str, "REALGetStringContents").bytes.data();
 }
 
 // The host's framework methods by declaration. Only the global module (a null module name) has
-// any here: LenB, and VarType (variants.cpp).
+// any here: LenB, VarType (variants.cpp) and GetTrueFolderItem (folder_items.cpp), each unless
+// the configuration withholds it by name.
 void *impl_REALLoadFrameworkMethod(const char *moduleName, const char *declaration) {
   if (moduleName || !declaration) return nullptr;
   Declaration asked = parseDeclaration(declaration);
   if (!asked.error.empty()) return nullptr;
-  static const Declaration lenB = parseDeclaration(kLenBDeclaration);
-  if (sameMember(asked, lenB) && equalsNoCase(asked.resultType, lenB.resultType))
-    return reinterpret_cast<void *>(&hostLenB);
-  static const Declaration varType = parseDeclaration(kVarTypeDeclaration);
-  if (sameMember(asked, varType) && equalsNoCase(asked.resultType, varType.resultType))
-    return reinterpret_cast<void *>(&variantTypeCode);
+  struct GlobalRow {
+    Declaration declaration;
+    void *function;
+  };
+  static const GlobalRow kGlobals[] = {
+      {parseDeclaration(kLenBDeclaration), reinterpret_cast<void *>(&hostLenB)},
+      {parseDeclaration(kVarTypeDeclaration), reinterpret_cast<void *>(&variantTypeCode)},
+      {parseDeclaration(kGetTrueFolderItemDeclaration), getTrueFolderItemFunction()},
+  };
+  for (const GlobalRow &row : kGlobals) {
+    if (!sameMember(asked, row.declaration) ||
+        !equalsNoCase(asked.resultType, row.declaration.resultType))
+      continue;
+    State &s = state();
+    std::lock_guard guard(s.lock);
+    for (const std::string &name : s.config.withheldGlobalMethods)
+      if (equalsNoCase(name, row.declaration.name)) return nullptr;
+    return row.function;
+  }
   return nullptr;
 }
 

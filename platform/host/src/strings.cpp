@@ -3,64 +3,113 @@
 // The code is a Core Foundation string encoding, or 0xFFFF for raw bytes. REALBuildString makes a
 // string without encoding (0xFFFF): the plugin tags it afterwards on hosts that lack
 // REALBuildStringWithEncoding. The bytes are kept with a NUL after them, so a reader that wants
-// a C string gets the host's own buffer. After the last release the record stays, emptied, so a
-// late lock or release is reported.
+// a C string gets the host's own buffer. A string is one block, its record and then its bytes
+// (long bytes have a block of their own); the count and the mark are read and written without a
+// lock. After the last release the bytes go and the record stays, marked dead, among the newest
+// Config::quarantine dead strings, so a late lock or release is reported; older ones are freed.
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "internal.h"
 
 namespace xhost::detail {
 namespace {
 constexpr uint64_t kStringMark = 0x474e495254534858ULL;  // "XHSTRING"
+constexpr uint64_t kDeadMark = 0x44414544534e4858ULL;    // "XHNSDEAD"
+
+// Bytes up to this many share the record's block; a dead string keeps no more than this.
+constexpr size_t kInlineBytes = 128;
+
+char *inlineBytes(StrRec *r) {
+  return reinterpret_cast<char *>(r) + sizeof(StrRec);
 }
 
-StrRec &liveString(REALstring str, const char *what) {
-  State &s = state();
-  std::lock_guard guard(s.lock);
-  auto it = s.strings.find(str);
-  if (it == s.strings.end() || it->second->magic != kStringMark)
-    fatal("%s of %p, which is no host string", what, static_cast<void *>(str));
-  StrRec &r = *it->second;
-  if (r.dead)
-    fatalDead(r.deathStack,
+[[noreturn]] __attribute__((noinline)) void notLive(REALstring str, const char *what) {
+  State *s = stateIfStarted();
+  if (s && peekWord(str) == kDeadMark) {
+    StrRec &r = *rec(str);
+    fatalDead(s->registry.deathStack(s->registry.deadStrings, r.grave),
               "%s of a dead host string (string #%llu at %p): it was released once too often, or "
               "used after its last release",
               what, static_cast<unsigned long long>(r.serial), static_cast<void *>(str));
-  return r;
+  }
+  fatal("%s of %p, which is no host string", what, static_cast<void *>(str));
+}
+
+// Frees the bytes, takes the string out of the live list and into the quarantine, and frees the
+// record the quarantine lets go of.
+void bury(State &s, StrRec &r) {
+  if (r.bytes.data() != inlineBytes(&r)) std::free(const_cast<char *>(r.bytes.data()));
+  r.bytes = {};
+  r.magic = kDeadMark;
+  s.liveStrings.fetch_sub(1, std::memory_order_relaxed);
+  // A stale pointer to the freed record no longer reads as a dead string.
+  void *evicted =
+      retire(s.registry, s.registry.strings, s.registry.deadStrings, r, s.config.quarantine,
+             [](void *block) { static_cast<StrRec *>(block)->magic = 0; });
+  std::free(evicted);
+}
+
+__attribute__((noinline)) void lastRelease(StrRec &r) {
+  bury(state(), r);
+}
+
+inline StrRec &liveIn(REALstring str, const char *what) {
+  if (peekWord(str) != kStringMark) [[unlikely]]
+    notLive(str, what);
+  return *rec(str);
+}
+
+// The entry points' bodies, inlined into them: the hot path is a mark check and one atomic.
+inline void lockIn(REALstring str) {
+  if (!str) return;
+  liveIn(str, "REALLockString").refCount.fetch_add(1, std::memory_order_relaxed);
+}
+
+inline void unlockIn(REALstring str) {
+  if (!str) return;
+  StrRec &r = liveIn(str, "REALUnlockString");
+  if (r.refCount.fetch_sub(1, std::memory_order_acq_rel) == 1) [[unlikely]]
+    lastRelease(r);
+}
+
+}  // namespace
+
+StrRec &liveString(REALstring str, const char *what) {
+  return liveIn(str, what);
+}
+
+bool isLiveString(REALstring str) {
+  return str && peekWord(str) == kStringMark;
 }
 
 REALstring buildString(const void *data, size_t length, uint32_t encoding) {
   State &s = state();
-  auto r = std::make_unique<StrRec>();
-  r->magic = kStringMark;
+  const bool inside = length <= kInlineBytes;
+  void *block = std::malloc(sizeof(StrRec) + (inside ? length + 1 : 0));
+  char *bytes = inside ? static_cast<char *>(block) + sizeof(StrRec)
+                       : static_cast<char *>(std::malloc(length + 1));
+  if (!block || !bytes) fatal("out of memory for a host string of %zu bytes", length);
+  StrRec *r = new (block) StrRec;
+  if (length) std::memcpy(bytes, data, length);
+  bytes[length] = '\0';
+  r->bytes = std::string_view(bytes, length);
   r->encoding = encoding;
-  if (length) r->bytes.assign(static_cast<const char *>(data), length);
-  std::lock_guard guard(s.lock);
-  r->serial = s.nextSerial++;
-  REALstring str = asString(r.get());
-  s.strings.emplace(str, std::move(r));
-  ++s.liveStrings;
-  ++s.stringsMade;
-  return str;
+  r->serial = s.nextSerial.fetch_add(1, std::memory_order_relaxed);
+  r->magic = kStringMark;
+  s.liveStrings.fetch_add(1, std::memory_order_relaxed);
+  s.stringsMade.fetch_add(1, std::memory_order_relaxed);
+  enlist(s.registry, s.registry.strings, *r);
+  return asString(r);
 }
 
 void lockString(REALstring str) {
-  if (!str) return;
-  State &s = state();
-  std::lock_guard guard(s.lock);
-  ++liveString(str, "REALLockString").refCount;
+  lockIn(str);
 }
 
 void unlockString(REALstring str) {
-  if (!str) return;
-  State &s = state();
-  std::lock_guard guard(s.lock);
-  StrRec &r = liveString(str, "REALUnlockString");
-  if (--r.refCount > 0) return;
-  r.dead = true;
-  r.deathStack = currentStack();
-  std::string().swap(r.bytes);
-  --s.liveStrings;
+  unlockIn(str);
 }
 
 REALstring textString(const void *data, size_t length, uint32_t encoding) {
@@ -82,16 +131,14 @@ REALstring impl_REALBuildString(const char *data, int length) {
 // Nil is the host's empty string; it has no encoding.
 uint32_t impl_REALGetStringEncoding(REALstring str) {
   if (!str) return kEncodingRawBytes;
-  State &s = state();
-  std::lock_guard guard(s.lock);
   return liveString(str, "REALGetStringEncoding").encoding;
 }
 
 void impl_REALLockString(REALstring str) {
-  lockString(str);
+  lockIn(str);
 }
 void impl_REALUnlockString(REALstring str) {
-  unlockString(str);
+  unlockIn(str);
 }
 
 void unlockResult(REALstring str) {
@@ -103,15 +150,11 @@ void unlockResult(REALstring str) {
 namespace xhost {
 
 int64_t Host::liveStrings() const {
-  detail::State &s = detail::state();
-  std::lock_guard guard(s.lock);
-  return s.liveStrings;
+  return detail::state().liveStrings.load();
 }
 
 int64_t Host::stringsMade() const {
-  detail::State &s = detail::state();
-  std::lock_guard guard(s.lock);
-  return s.stringsMade;
+  return detail::state().stringsMade.load();
 }
 
 }  // namespace xhost

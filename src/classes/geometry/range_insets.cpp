@@ -59,7 +59,7 @@ REALmethodDefinition rangeMethods[] = {
     MethodRow(Function(&ConstructorPtr<NSRange>), "Constructor(p as Ptr)"),
     MethodRow(Function(&ConstructorDummy), "Constructor"),
     MethodRow(Function(&ConstructorString<NSRange, NSRangeFromString>), "Constructor(s as string)"),
-    MethodRow(Function(&ConstructorValues<NSRange, uint32_t, uint32_t>),
+    MethodRow(Function(&ConstructorValues<NSRange, NSMakeRange, uint32_t, uint32_t>),
               "Constructor(Location as UInt32, Length as UInt32)"),
     MethodRow(Function(&LocationInRange), "LocationInRange(location as UInt32) as boolean"),
     MethodRow(Function(&EqualRange), "Equal(other as NSRangeZVK) as boolean"),
@@ -87,8 +87,10 @@ REALproperty insetsProperties[] = {
 
 REALmethodDefinition insetsMethods[] = {
     MethodRow(Function(&ConstructorPtr<NSEdgeInsets>), "Constructor(p as Ptr)"),
-    MethodRow(Function(&ConstructorValues<NSEdgeInsets, double, double, double, double>),
-              "Constructor(top as double, left as double, bottom as double, right as double)"),
+    MethodRow(
+        Function(
+            &ConstructorValues<NSEdgeInsets, NSEdgeInsetsMake, double, double, double, double>),
+        "Constructor(top as double, left as double, bottom as double, right as double)"),
     MethodRow(Function(&ConstructorNothing), "Constructor"),
     MethodRow(Function(&Equal<NSEdgeInsets, NSEdgeInsetsEqual>),
               "Equal(other as NSEdgeInsetsZVK) as boolean"),

@@ -115,7 +115,7 @@ REALmethodDefinition rectMethods[] = {
     MethodRow(Function(&ConstructorDummy), "Constructor"),
     MethodRow(Function(&ConstructorPtr<NSRect>), "Constructor(p as Ptr)"),
     MethodRow(Function(&ConstructorString<NSRect, NSRectFromString>), "Constructor(s as string)"),
-    MethodRow(Function(&ConstructorValues<NSRect, double, double, double, double>),
+    MethodRow(Function(&ConstructorValues<NSRect, NSMakeRect, double, double, double, double>),
               "Constructor(X as double, Y as double, W as double, H as double)"),
     MethodRow(Function(&Equal<NSRect, NSEqualRects>), "Equal(other as NSRectZVK) as boolean"),
     MethodRow(Function(&StringOf<NSRect, NSStringFromRect>), "String as String"),

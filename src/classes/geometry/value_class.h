@@ -88,10 +88,11 @@ void ConstructorDummy(REALobject self);
 // "Constructor" of NSEdgeInsetsZVK: nothing at all.
 void ConstructorNothing(REALobject self);
 
-// The constructor with values: the arguments in record order, as they are.
-template <class Record, class... Field>
+// The constructor with values: the arguments in record order, as they are, made into the record
+// by the platform's maker of it.
+template <class Record, auto Make, class... Field>
 void ConstructorValues(REALobject self, Field... fields) {
-  *RecordOf<Record>(self) = Record{fields...};
+  *RecordOf<Record>(self) = Make(fields...);
 }
 
 // The host string s as a Cocoa string for the length of the current autorelease pool; nil for

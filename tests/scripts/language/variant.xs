@@ -53,3 +53,11 @@ While count < 3
 Wend
 Print count
 Print VarType(count)
+
+' Each box is of a class under Variant; IsA tells them apart where VarType does not.
+Var kinds() As Variant = Array(1, 2.5, True, "text")
+For Each k As Variant In kinds
+  Print Str(k IsA _VariantInt64) + " " + Str(k IsA _VariantUInt64) + " " + _
+      Str(k IsA _VariantDouble) + " " + Str(k IsA _VariantBoolean) + " " + _
+      Str(k IsA _VariantString) + " " + Str(k IsA Variant)
+Next

@@ -79,8 +79,16 @@ const std::vector<HostClassRow> &hostClassRows() {
         {"IsFolder", "Boolean"},
         {"Parent", "FolderItem"}},
        {}},
-      // The boxes are subclasses of it; the script reads them through variant.cpp.
+      // The boxes are subclasses of it; the script reads them through variant.cpp. Their own
+      // names serve `IsA`, which tells the boxes of one type code apart (UInt64 and Int64).
       {"Variant", nullptr, {}, {}},
+      {"_VariantString", "Variant", {}, {}},
+      {"_VariantBoolean", "Variant", {}, {}},
+      {"_VariantInt64", "Variant", {}, {}},
+      {"_VariantUInt32", "Variant", {}, {}},
+      {"_VariantUInt64", "Variant", {}, {}},
+      {"_VariantSingle", "Variant", {}, {}},
+      {"_VariantDouble", "Variant", {}, {}},
       {"Dictionary", nullptr, {{"KeyCount", "Integer"}, {"Count", "Integer"}}, {}},
       {"KeyNotFoundException", "RuntimeException", {}, {"Message", "ErrorNumber"}},
   };

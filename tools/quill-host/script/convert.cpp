@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "script/interp.h"
+#include "xhost/arrays.h"
 
 namespace qh::script {
 namespace {
@@ -56,6 +57,8 @@ Value Interpreter::convert(const Value &v, const Type &t, Pos pos, const std::st
   };
   if (t.array) {
     if (v.kind == Kind::Array && elementsFit(v.arr->element, t.element())) return v;
+    Value fromHost;
+    if (hostArrayAs(v, t, fromHost)) return fromHost;
     return fail();
   }
   // An object of a class with an Operator_Convert of the wanted type converts through it, as
@@ -108,6 +111,23 @@ Value Interpreter::convert(const Value &v, const Type &t, Pos pos, const std::st
       if (v.kind == Kind::Double) return Value::integer(narrow(truncated(v.d), t.base));
       return fail();
   }
+}
+
+// A Variant holding one of the host's arrays (a plugin's Variant result) read as an array of a
+// declared type: a script array of its elements, as host code's assignment takes the array.
+bool Interpreter::hostArrayAs(const Value &v, const Type &t, Value &out) {
+  if (v.kind != Kind::Object || isVariantBox(v)) return false;
+  xhost::Array a;
+  try {
+    a = xhost::Array::borrow(v.objectPtr());
+  } catch (const xhost::CallError &) {
+    return false;  // an object that is no array
+  }
+  if (!elementsFit(typeFromName(xhost::elementTypeName(a.type()), false), t.element()))
+    return false;
+  out = Value::array(t.element());
+  arrayFromHost(a, out);
+  return true;
 }
 
 int Interpreter::fitCost(const Value &v, const Type &t) const {

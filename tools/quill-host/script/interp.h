@@ -174,6 +174,8 @@ class Interpreter {
   xhost::Array arrayToHost(const Value &v, const Type &t, Pos pos);
   void arrayFromHost(const xhost::Array &a, Value &target);
   Value arrayValue(REALobject array, const Type &t, bool adopt);
+  // A Variant holding a host array as a script array of type t; false for any other value.
+  bool hostArrayAs(const Value &v, const Type &t, Value &out);
   Value fromC(const CValue &c, const Type &t, bool adopt);
 
   // The host's MemoryBlock (memory_block.cpp).

@@ -1,9 +1,7 @@
 // run_command.cpp: arguments, loading, running and the accounting at the end.
 #include "script/run_command.h"
 
-#include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -11,11 +9,13 @@
 #include <string>
 #include <string_view>
 
+#include "host_options.h"
 #include "script/catalog.h"
 #include "script/interp.h"
 #include "script/parser.h"
 #include "xhost/host.h"
 // Last: the run time's header defines nil as a macro.
+#include "cocoa/msgsend.h"
 #include "cocoa/objc.h"
 #include "cocoa/testing.h"
 
@@ -23,32 +23,20 @@ namespace qh::script {
 namespace {
 
 constexpr const char *kUsage =
-    "usage: quill-host run FILE [--host-version V] [--debug] [--plugin PATH]\n"
-    "       quill-host run -e CODE [--host-version V] [--debug] [--plugin PATH]\n"
-    "  --plugin PATH       the plugin library to load (default: the built libquill.so)\n"
-    "  --host-version V    the host version the simulated host reports (default: 2019.0)\n"
-    "  --debug             load with the debug log on (ZVKDEBUG=1)\n";
+    "usage: quill-host run FILE [switches]\n"
+    "       quill-host run -e CODE [switches]\n";
 
 int usage(const std::string &problem) {
-  std::fprintf(stderr, "quill-host: %s\n%s", problem.c_str(), kUsage);
+  std::fprintf(stderr, "quill-host: %s\n%sswitches:\n%s", problem.c_str(), kUsage,
+               kHostOptionsUsage);
   return 2;
 }
 
 struct Options {
   std::string file;  // the name in messages
   std::string source;
-  bool inline_ = false;
-  std::string plugin = QUILL_DEFAULT_PLUGIN;
-  double hostVersion = 2019.0;
+  HostOptions host;
 };
-
-bool parseVersion(const char *text, double &out) {
-  char *end = nullptr;
-  double v = std::strtod(text, &end);
-  if (end == text || *end != '\0' || !std::isfinite(v)) return false;
-  out = v;
-  return true;
-}
 
 std::string where(const std::string &file, Pos p) {
   return file + ":" + std::to_string(p.line) + ":" + std::to_string(p.column);
@@ -72,6 +60,22 @@ std::vector<std::string> accounting(const cocoa::testing::Baseline &cocoaBaselin
   return problems;
 }
 
+// The date converter's Gregorian calendar is made on the first date converted and kept for the
+// life of the process too: one date through the converter every part of the family uses, when
+// the plugins offer it, makes it before the count.
+void convertOneDate() {
+  Class dictionary = objc_getClass("NSDictionary");
+  SEL convert = sel_registerName("ZVK_NewVariantFromNSObject:");
+  if (!dictionary ||
+      !cocoa::send<BOOL>(dictionary, sel_registerName("respondsToSelector:"), convert))
+    return;
+  id date = cocoa::send<id>(objc_getClass("NSDate"),
+                            sel_registerName("dateWithTimeIntervalSince1970:"), 0.0);
+  REALobject converted = cocoa::send<REALobject>(dictionary, convert, date);
+  auto unlock = reinterpret_cast<void (*)(REALobject)>(xhost::Host::resolve("REALUnlockObject"));
+  if (converted && unlock) unlock(converted);
+}
+
 // The plugin makes its process-wide Cocoa state (the instance registry, the exception handler)
 // on the first construction of any of its classes, and keeps it for the life of the process.
 // Making and dropping one object before the Cocoa count is taken keeps that state out of the
@@ -91,6 +95,7 @@ void warmUp(xhost::Host &host) {
       }
     }
   }
+  convertOneDate();
   objc_autoreleasePoolPop(pool);
 }
 
@@ -106,12 +111,11 @@ int runScript(const Options &opt) {
     return 2;
   }
 
-  xhost::Config config;
-  config.hostVersion = opt.hostVersion;
+  xhost::Config config = opt.host.config;
   config.inRuntime = true;  // a built application, not the IDE
   xhost::Host &host = xhost::Host::start(config);
   try {
-    host.load(opt.plugin);
+    for (const std::string &path : pluginsToLoad(opt.host)) host.load(path);
   } catch (const xhost::LoadError &e) {
     std::fprintf(stderr, "quill-host: %s\n", e.what());
     return 2;
@@ -167,17 +171,17 @@ int runCommand(int argc, char **argv) {
   Options opt;
   bool haveSource = false;
   for (int i = 2; i < argc; ++i) {
+    std::string problem;
+    switch (parseHostOption(argc, argv, i, opt.host, problem)) {
+      case OptionResult::Taken:
+        continue;
+      case OptionResult::Bad:
+        return usage(problem);
+      case OptionResult::NotMine:
+        break;
+    }
     const char *a = argv[i];
-    if (std::strcmp(a, "--debug") == 0) {
-      setenv("ZVKDEBUG", "1", 1);
-    } else if (std::strcmp(a, "--plugin") == 0) {
-      if (i + 1 >= argc) return usage("--plugin needs a path");
-      opt.plugin = argv[++i];
-    } else if (std::strcmp(a, "--host-version") == 0) {
-      if (i + 1 >= argc || !parseVersion(argv[i + 1], opt.hostVersion))
-        return usage("--host-version needs a number, such as 2013.04");
-      ++i;
-    } else if (std::strcmp(a, "-e") == 0) {
+    if (std::strcmp(a, "-e") == 0) {
       if (i + 1 >= argc) return usage("-e needs the code to run");
       if (haveSource) return usage("run takes one script");
       opt.source = argv[++i];

@@ -40,6 +40,74 @@ CFIndex CFGetRetainCount(CFTypeRef cf);
 CFTypeID CFGetTypeID(CFTypeRef cf);
 CFTypeID CFStringGetTypeID(void);
 
+// Booleans: the two constants are NSNumbers (objCType "c") distinct from every other number;
+// numberWithBool: answers them.
+struct __CFBoolean;
+using CFBooleanRef = const __CFBoolean *;
+extern const CFBooleanRef kCFBooleanTrue;
+extern const CFBooleanRef kCFBooleanFalse;
+Boolean CFBooleanGetValue(CFBooleanRef boolean);
+CFTypeID CFBooleanGetTypeID(void);
+CFTypeID CFNumberGetTypeID(void);
+
+// The null object: NSNull's shared instance.
+struct __CFNull;
+using CFNullRef = const __CFNull *;
+extern const CFNullRef kCFNull;
+CFTypeID CFNullGetTypeID(void);
+
+// Data: an NSData holding its own copy of the bytes. CFDataCreate answers NULL for a negative
+// length or NULL bytes with a positive length; CFDataGetBytePtr answers NULL when empty.
+struct __CFData;
+using CFDataRef = const __CFData *;
+CFTypeID CFDataGetTypeID(void);
+CFDataRef CFDataCreate(CFAllocatorRef allocator, const UInt8 *bytes, CFIndex length);
+CFIndex CFDataGetLength(CFDataRef data);
+const UInt8 *CFDataGetBytePtr(CFDataRef data);
+
+// Dates: seconds since 2001-01-01 00:00:00 UTC. A CFDate is an NSDate.
+using CFAbsoluteTime = double;
+struct __CFDate;
+using CFDateRef = const __CFDate *;
+CFTypeID CFDateGetTypeID(void);
+CFDateRef CFDateCreate(CFAllocatorRef allocator, CFAbsoluteTime at);
+CFAbsoluteTime CFDateGetAbsoluteTime(CFDateRef date);
+CFTypeID CFTimeZoneGetTypeID(void);  // NSTimeZone
+CFTypeID CFCalendarGetTypeID(void);  // NSCalendar
+
+// URLs: a CFURL is an NSURL. Made from a string (NULL for text the platform refuses: control
+// characters, space, " < > \ ^ ` { | }, characters above 0x7F, a bad % escape, a second '#')
+// or from a POSIX path (escaped; a relative path gives a URL relative to the current
+// directory; NULL for an empty path). Only the POSIX path style is known here.
+struct __CFURL;
+using CFURLRef = const __CFURL *;
+using CFURLPathStyle = CFIndex;
+enum : CFURLPathStyle {
+  kCFURLPOSIXPathStyle = 0,
+  kCFURLHFSPathStyle = 1,
+  kCFURLWindowsPathStyle = 2
+};
+CFTypeID CFURLGetTypeID(void);
+CFURLRef CFURLCreateWithString(CFAllocatorRef allocator, CFStringRef URLString, CFURLRef baseURL);
+CFURLRef CFURLCreateWithFileSystemPath(CFAllocatorRef allocator, CFStringRef filePath,
+                                       CFURLPathStyle pathStyle, Boolean isDirectory);
+CFStringRef CFURLGetString(CFURLRef anURL);  // borrowed: the URL's own (relative) text
+CFURLRef CFURLGetBaseURL(CFURLRef anURL);    // borrowed; NULL for an absolute URL
+CFURLRef CFURLCopyAbsoluteURL(CFURLRef relativeURL);
+CFStringRef CFURLCopyFileSystemPath(CFURLRef anURL, CFURLPathStyle pathStyle);
+
+// The type ids of the other Core Foundation types. Objects of CFBag, CFUUID and CFBundle are
+// instances of the internal class __NSCFType; CFArray, CFSet, CFCharacterSet,
+// CFAttributedString and CFError are the Foundation classes of the same names.
+CFTypeID CFArrayGetTypeID(void);
+CFTypeID CFSetGetTypeID(void);
+CFTypeID CFBagGetTypeID(void);
+CFTypeID CFUUIDGetTypeID(void);
+CFTypeID CFCharacterSetGetTypeID(void);
+CFTypeID CFBundleGetTypeID(void);
+CFTypeID CFAttributedStringGetTypeID(void);
+CFTypeID CFErrorGetTypeID(void);
+
 // A constant string that is never freed; what CFSTR("...") expands to.
 CFStringRef __CFStringMakeConstantString(const char *cStr);
 #define CFSTR(s) __CFStringMakeConstantString("" s "")

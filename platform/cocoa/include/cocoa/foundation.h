@@ -41,6 +41,33 @@ using NSSortFunction = NSInteger (*)(id, id, void *);
 void NSLog(id format, ...);
 void NSLogv(id format, va_list args);
 
+// The size and alignment of the first type of an encoding (frame offsets after it skipped);
+// answers the position after it. Either out pointer may be NULL.
+const char *NSGetSizeAndAlignment(const char *typePtr, NSUInteger *sizep, NSUInteger *alignp);
+
+// Dates and calendars. Intervals are seconds; the reference date is 2001-01-01 00:00:00 UTC.
+using NSTimeInterval = double;
+constexpr NSTimeInterval NSTimeIntervalSince1970 = 978307200.0;
+extern id const NSCalendarIdentifierGregorian;  // "gregorian": the one calendar made here
+using NSCalendarUnit = NSUInteger;
+constexpr NSCalendarUnit NSCalendarUnitEra = 1UL << 1;
+constexpr NSCalendarUnit NSCalendarUnitYear = 1UL << 2;
+constexpr NSCalendarUnit NSCalendarUnitMonth = 1UL << 3;
+constexpr NSCalendarUnit NSCalendarUnitDay = 1UL << 4;
+constexpr NSCalendarUnit NSCalendarUnitHour = 1UL << 5;
+constexpr NSCalendarUnit NSCalendarUnitMinute = 1UL << 6;
+constexpr NSCalendarUnit NSCalendarUnitSecond = 1UL << 7;
+constexpr NSCalendarUnit NSCalendarUnitWeekday = 1UL << 9;
+constexpr NSCalendarUnit NSCalendarUnitWeekdayOrdinal = 1UL << 10;
+constexpr NSCalendarUnit NSCalendarUnitQuarter = 1UL << 11;
+constexpr NSCalendarUnit NSCalendarUnitWeekOfMonth = 1UL << 12;
+constexpr NSCalendarUnit NSCalendarUnitWeekOfYear = 1UL << 13;
+constexpr NSCalendarUnit NSCalendarUnitYearForWeekOfYear = 1UL << 14;
+constexpr NSCalendarUnit NSCalendarUnitNanosecond = 1UL << 15;
+constexpr NSCalendarUnit NSCalendarUnitCalendar = 1UL << 20;
+constexpr NSCalendarUnit NSCalendarUnitTimeZone = 1UL << 21;
+constexpr NSInteger NSDateComponentUndefined = 0x7fffffffffffffffL;
+
 // Zones survive only in signatures (allocWithZone:, copyWithZone:); every zone is the default.
 struct _NSZone;
 using NSZone = _NSZone;

@@ -5,9 +5,12 @@
 #ifndef COCOA_TESTING_H
 #define COCOA_TESTING_H
 
+#include <cstddef>
 #include <map>
 #include <string>
 #include <vector>
+
+#include "cocoa/corefoundation.h"
 
 namespace cocoa::testing {
 
@@ -50,6 +53,28 @@ long autoreleased_without_pool();
 // Objects that already exist keep working.
 void set_framework_enabled(const char *framework, bool enabled);
 bool framework_enabled(const char *framework);
+
+// Numbers of any type code, beyond the codes the platform's own makers give (c s i q Q f d):
+// an owned (+1) NSNumber whose objCType is exactly objCType, one of "c" "C" "s" "S" "i" "I"
+// "l" "L" "q" "Q" "f" "d" "B" or a structure code such as "{?=qq}", holding the value whose
+// bytes are given. size must be the C type's size ("l" and "L" are 32-bit, as in encodings;
+// a structure code's size as NSGetSizeAndAlignment gives it), else the answer is nil. The
+// readers convert as NSNumber's do; a number of a structure code reads as 0 in every reader.
+id new_number_of_type(const char *objCType, const void *bytes, size_t size);
+
+// Core Foundation and Core Text objects of every type the plugin tells apart: an owned (+1)
+// new object of the type of that name: "CFBag", "CFUUID", "CFCharacterSet", "CFBundle",
+// "CFTimeZone", "CFAttributedString", "CFError", "CTFont", "CTFontCollection", "CTFrame",
+// "CTFramesetter", "CTGlyphInfo", "CTLine", "CTParagraphStyle", "CTRun", "CTTypesetter",
+// "CTRunDelegate", and the bridged ones "CFArray" (one string), "CFDictionary" (one pair),
+// "CFString", "CFNumber" (42, "q"), "CFBoolean" (kCFBooleanTrue), "CFData" (4 bytes), "CFSet"
+// (one string), "CFDate" (the reference date), "CFURL" (an https URL), "CFNull" (kCFNull);
+// also "CFTypeID1", an object whose type id is 1, and "CFOtherType", one of a type id that none
+// of those names. nil for any other name. Objects of types without a Foundation class are
+// __NSCFType instances; CFCharacterSet, CFAttributedString, CFError and CFTimeZone objects are
+// of their Foundation classes' CF subclasses, as on the real platform. Every one answers
+// _cfTypeID. The constants (CFBoolean, CFNull) are immortal: releasing them does nothing.
+CFTypeRef create_cf_object(const char *typeName);
 
 }  // namespace cocoa::testing
 

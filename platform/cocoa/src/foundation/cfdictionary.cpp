@@ -85,6 +85,14 @@ id object_for_key(id self, SEL, id key) {
       const_cast<void *>(CFDictionaryGetValue(reinterpret_cast<CFDictionaryRef>(self), key)));
 }
 
+// The keys as an autoreleased array, in the table's order (the platform promises none).
+id all_keys(id self, SEL) {
+  std::vector<id> keys;
+  for (const auto &[key, value] : static_cast<DictionaryObject *>(self)->table->entries)
+    keys.push_back(static_cast<id>(const_cast<void *>(key)));
+  return autorelease(make_array(keys));
+}
+
 void dealloc(id self, SEL) {
   DictionaryObject *d = static_cast<DictionaryObject *>(self);
   if (Table *table = d->table) {
@@ -104,6 +112,7 @@ std::span<const MethodRecord> kInstanceMethods() {
   static const MethodRecord table[] = {
       {"count", imp(count), "Q16@0:8"},
       {"objectForKey:", imp(object_for_key), "@24@0:8@16"},
+      {"allKeys", imp(all_keys), "@16@0:8"},
       {"dealloc", imp(dealloc), "v16@0:8"},
   };
   return table;

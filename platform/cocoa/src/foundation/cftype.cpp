@@ -1,6 +1,7 @@
 // cftype.cpp: the Core Foundation object functions. CF objects are Cocoa objects, so these
 // count the same references as retain and release, and every object answers a type id: the
-// nearest one in its class chain (CFString 7, CFArray 19; a plain NSObject answers 1).
+// nearest one in its class chain (CFString 7, CFArray 19; a plain NSObject answers 1), or the
+// one a __NSCFType object carries (cftypes.cpp).
 #include <climits>
 
 #include "foundation/foundation.h"
@@ -34,7 +35,10 @@ CFIndex CFGetRetainCount(CFTypeRef cf) {
 
 CFTypeID CFGetTypeID(CFTypeRef cf) {
   if (cf == nullptr) cocoa::rt::fatal("CFGetTypeID() called with NULL");
-  for (Class c = as_object(cf)->isa; c != nullptr; c = c->superclass) {
+  id obj = as_object(cf);
+  for (Class c = obj->isa; c != nullptr; c = c->superclass) {
+    if (c->typeID == cocoa::fn::kPerObjectTypeID)
+      return static_cast<cocoa::fn::CFTypeObject *>(obj)->typeID;
     if (c->typeID != 0) return c->typeID;
   }
   return 1;

@@ -53,11 +53,20 @@ void register_arrays();
 void register_exceptions();
 void register_autorelease_pool();
 void register_dictionaries();  // cfdictionary.cpp
+void register_values();        // nsvalue.cpp: NSValue, NSNumber, the CF Booleans, NSNull
+void register_data();          // nsdata.cpp
+void register_dates();         // nsdate.cpp: NSDate, NSTimeZone, NSCalendar, NSDateComponents
+void register_urls();          // nsurl.cpp: NSURL and CFURL
+void register_cf_types();      // cftypes.cpp: __NSCFType, NSSet, which classes answer _cfTypeID
 void register_framework_classes();
 void register_alert();  // frameworks/alert.cpp
 
 // ---- Objects.
 id autorelease(id obj);
+// copyWithZone: of an immutable object: the object itself, retained.
+id copy_of_immutable(id self, SEL, NSZone *);
+// FNV-1a over bytes: the hash of the objects whose equality is their bytes.
+NSUInteger fnv1a(const void *bytes, size_t length);
 bool is_kind_of(id obj, Class cls);
 // The object's description as UTF-16; "(null)" for nil.
 std::u16string description_of(id obj);
@@ -93,6 +102,33 @@ std::u16string format_units(std::u16string_view format, va_list args);
 
 // ---- Arrays (nsarray.cpp).
 id make_array(const std::vector<id> &items);  // +1 immutable; retains the items
+
+// ---- Values and numbers (nsvalue.cpp).
+// +1 __NSCFNumber whose objCType is type exactly: one number code or a structure code; nil
+// when size is not the size of that type.
+id make_number(const char *type, const void *bytes, size_t size);
+id cf_boolean(bool value);  // kCFBooleanTrue / kCFBooleanFalse, immortal
+id cf_null();               // the shared NSNull, immortal
+
+// ---- Data (nsdata.cpp).
+id make_data(const void *bytes, size_t length);  // +1 NSConcreteData holding a copy
+
+// ---- Dates (nsdate.cpp). Intervals are seconds since 2001-01-01 00:00:00 UTC.
+id make_date(double interval);  // +1 __NSDate
+double date_interval_of(id date);
+id gregorian_identifier();  // the constant "gregorian"
+
+// ---- Time zones (nsdate.cpp).
+id make_zone_for_seconds(long seconds);  // +1 fixed zone; nil beyond ±18 hours
+
+// ---- CF types (cftypes.cpp). Objects of the CF types without a Foundation class are
+// __NSCFType instances that carry their type id; that class's typeID is kPerObjectTypeID.
+struct CFTypeObject : objc_object {
+  CFTypeID typeID;
+};
+constexpr CFTypeID kPerObjectTypeID = ~CFTypeID{0};
+id make_set(const std::vector<id> &items);  // +1 immutable; retains the items, once each
+id create_cf_object(const char *typeName);  // +1, see cocoa/testing.h; nil for an unknown name
 
 // ---- Exceptions (nsexception.cpp).
 id make_exception(id name, id reason, id userInfo);  // +1

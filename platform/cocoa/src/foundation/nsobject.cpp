@@ -20,6 +20,17 @@ id autorelease(id obj) {
   return objc_autorelease(obj);
 }
 
+id copy_of_immutable(id self, SEL, NSZone *) {
+  return objc_retain(self);
+}
+
+NSUInteger fnv1a(const void *bytes, size_t length) {
+  NSUInteger h = 14695981039346656037ull;
+  const auto *b = static_cast<const unsigned char *>(bytes);
+  for (size_t i = 0; i < length; ++i) h = (h ^ b[i]) * 1099511628211ull;
+  return h;
+}
+
 namespace {
 
 id init(id self, SEL) {

@@ -42,10 +42,27 @@ struct Config {
   // Keep the stack of each object's and string's last release, so that a later use of the dead
   // value reports where it died as well. Costs a stack walk per death; benchmarks turn it off.
   bool recordDeathStacks = true;
+  // How many dead objects, and how many dead strings, are kept as zombies (their blocks marked
+  // dead, so that a later use is caught and named) before the oldest is freed; 0 frees at once.
+  size_t quarantine = 65536;
   // Whether REALGetStringCFString (and REALCopyStringCFString) answer a CF string; false makes
   // the plugin build its CF strings from the bytes itself, as with a host that supplies none.
   bool supplyCFStrings = true;
   ArrayLayout arrayLayout = ArrayLayout::Documented;
+  // Global methods REALLoadFrameworkMethod does not offer, by name ("GetTrueFolderItem", "LenB",
+  // "VarType"), compared without regard to case.
+  std::set<std::string> withheldGlobalMethods;
+  // Methods of host classes REALLoadObjectMethod does not offer, as "Class.Declaration"
+  // ("MemoryBlock.Constructor(bytes as Integer)"), matched as declarations are.
+  std::set<std::string> withheldMethods;
+  // POSIX paths (and everything inside them) for which the FolderItem constructors raise
+  // UnsupportedFormatException and GetTrueFolderItem answers nil: locations the host cannot
+  // reach.
+  std::set<std::string> unreachablePaths;
+  // MemoryBlock "Constructor(bytes as Integer)": sizes above this raise OutOfMemoryException;
+  // blocks come out this many bytes smaller than asked (not below 0).
+  int64_t memoryBlockLimit = int64_t{1} << 40;
+  int64_t memoryBlockShortfall = 0;
 };
 
 // A plugin library could not be loaded: no file, not a shared library, no REALPluginMain.
@@ -114,8 +131,10 @@ class Host {
   std::vector<std::string> unknownEntries() const;
 
   // A new object of a registered plugin class, a host class or a defined subclass, as host code's
-  // New does: instance data zeroed, class constructors run (superclass first). Throws CallError
-  // for a class the host does not know (or withholds), HostException when a constructor raised.
+  // New makes it before any Constructor method: instance data zeroed, class constructors run
+  // (superclass first). No Constructor method runs, not even a parameterless one (host code's
+  // New without arguments would run that; the overload below does). Throws CallError for a class
+  // the host does not know (or withholds), HostException when a constructor raised.
   Object newObject(std::string_view className);
   // The same, then the Constructor method that matches the declaration, with these arguments.
   template <class... A>
