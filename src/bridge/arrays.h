@@ -76,4 +76,13 @@ void FillVariantArray(REALarray array, id collection);
 REALarray NSArrayToVariantArray(id array);
 REALarray NSSetToVariantArray(id set);
 
+// ---------------------------------------------------------------------------------------------
+// Host object arrays to Cocoa arrays, each element through GetVariantAsNSObject. No guarded
+// region of its own: Cocoa exceptions reach the caller's.
+
+// An autoreleased NSMutableArray of the converted elements, in order; elements that are nil or
+// convert to nil are left out. Nil for a nil array, and for an empty one when
+// returnNilOnZeroCount is set.
+id CreateVariantArray(REALarray array, bool returnNilOnZeroCount);
+
 #endif  // QUILL_BRIDGE_ARRAYS_H

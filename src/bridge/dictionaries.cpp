@@ -2,7 +2,9 @@
 #include "bridge/dictionaries.h"
 
 #include "bridge/cocoa_to_variant.h"
+#include "bridge/containers_in_conversion.h"
 #include "bridge/release_later.h"
+#include "bridge/variants.h"
 #include "cocoa/foundation.h"
 #include "plugin/diagnostics.h"
 #include "plugin/host_api.h"
@@ -17,6 +19,9 @@ const char *const kDictionaryDeclarations[] = {
     "Value(key As Variant) As Variant",
     "Key(index As Integer) As Variant",
 };
+
+// From this host version on the entry count is the property "KeyCount", before it "Count".
+constexpr double kKeyCountHost = 2020.0;
 
 // The dictionary the methods were last looked up for, its two class words, and the methods.
 REALobject LastDictionary = nullptr;
@@ -41,6 +46,28 @@ void *CachedDictionaryMethod(REALobject d, DictionaryMethod which) {
   return method;
 }
 
+// The method through the cache, cast to its C signature; traces the failed lookup and, when the
+// method is missing, that it is nil (the caller then goes on without it).
+const char *const kLookupFailures[] = {
+    "Failed to find dictionary setter",
+    "Failed to find dictionary getter",
+    "Failed to find dictionary key getter",
+};
+const char *const kMissingMethods[] = {
+    "DictionarySetter is nil!",
+    "DictionaryGetter is nil!",
+    "DictionaryKeyGetter is nil!",
+};
+template <class Function>
+Function DictionaryMethodOf(REALobject d, DictionaryMethod which) {
+  auto method = reinterpret_cast<Function>(CachedDictionaryMethod(d, which));
+  if (!method && DebuggingEnabled) {
+    LogMessageX("%s%s", kDebugPrefix, kLookupFailures[static_cast<size_t>(which)]);
+    LogMessageX("%s%s", kDebugPrefix, kMissingMethods[static_cast<size_t>(which)]);
+  }
+  return method;
+}
+
 id NSStr(CFStringRef constant) {
   return reinterpret_cast<id>(const_cast<__CFString *>(constant));
 }
@@ -58,6 +85,11 @@ void DebugLog(CFStringRef format, id value) {
 REALobject NSDictionaryRB(id dictionary) {
   Trace("NSDictionaryRB", dictionary);
   if (!dictionary) return nullptr;
+  // A dictionary met again inside its own conversion is the host Dictionary being built.
+  if (auto building = static_cast<REALobject>(ContainerInConversion::TargetOf(dictionary))) {
+    host::REALLockObject(building);
+    return building;
+  }
   REALobject result = host::REALnewInstance("Dictionary");
   Trace("o", result);
   DebugLog(CFSTR("dic: %@"), dictionary);
@@ -66,6 +98,7 @@ REALobject NSDictionaryRB(id dictionary) {
     return nullptr;
   }
   rbFreeLater releaseResult(&result, nullptr);  // given back when a conversion throws
+  ContainerInConversion running(dictionary, result);
 
   static SEL allKeys = sel_registerName("allKeys");
   static SEL count = sel_registerName("count");
@@ -90,14 +123,8 @@ REALobject NSDictionaryRB(id dictionary) {
       REALobject value = NewVariantFromNSObject(v);
       rbFreeLater releaseValue(&value, nullptr);
       Trace("value", value);
-      auto setter =
-          reinterpret_cast<Setter>(CachedDictionaryMethod(result, DictionaryMethod::Setter));
-      if (!setter && DebuggingEnabled)
-        LogMessageX("%s%s", kDebugPrefix, "Failed to find dictionary setter");
-      if (setter)
+      if (auto setter = DictionaryMethodOf<Setter>(result, DictionaryMethod::Setter))
         setter(result, key, value);
-      else if (DebuggingEnabled)
-        LogMessageX("%s%s", kDebugPrefix, "DictionarySetter is nil!");
     }
   }
   LastDictionary = nullptr;
@@ -105,4 +132,58 @@ REALobject NSDictionaryRB(id dictionary) {
   REALobject made = result;
   result = nullptr;
   return made;
+}
+
+id NewNSDictionary(REALobject dictionary) {
+  Trace("NewNSDictionary", dictionary);
+  if (!dictionary) return nil;
+  // A Dictionary met again inside its own conversion is the NSMutableDictionary being built.
+  if (void *building = ContainerInConversion::TargetOf(dictionary))
+    return static_cast<id>(building);
+
+  const bool keyCount = rbversion_rbversion >= kKeyCountHost;
+  RBInteger count = 0;
+  if (!host::REALGetPropValueInteger(dictionary, keyCount ? "KeyCount" : "Count", &count)) {
+    if (DebuggingEnabled)
+      LogMessageX(
+          "%s%s", kDebugPrefix,
+          keyCount ? "failed to query KeyCount property." : "failed to query Count property.");
+    count = 0;
+  } else if (DebuggingEnabled) {
+    LogMessageX("%s%s %lld", kDebugPrefix, keyCount ? "KeyCount" : "count",
+                static_cast<long long>(count));
+  }
+  if (count <= 0)
+    return zvk::msg<id>(objc_getClass("NSDictionary"), sel_registerName("dictionary"));
+
+  static SEL dictionaryWithCapacity = sel_registerName("dictionaryWithCapacity:");
+  static SEL setObjectForKey = sel_registerName("setObject:forKey:");
+  id result = zvk::msg<id>(objc_getClass("NSMutableDictionary"), dictionaryWithCapacity,
+                           static_cast<NSUInteger>(count));
+  if (!result) return nil;
+  ContainerInConversion running(dictionary, result);
+  id null = zvk::msg<id>(objc_getClass("NSNull"), sel_registerName("null"));
+  using KeyGetter = REALobject (*)(REALobject, RBInteger);
+  using Getter = REALobject (*)(REALobject, REALobject);
+  for (RBInteger i = 0; i < count; ++i) {
+    // Both are released on every way out of the round, the key first.
+    REALobject value = nullptr;
+    rbFreeLater releaseValue(&value, nullptr);
+    auto keyGetter = DictionaryMethodOf<KeyGetter>(dictionary, DictionaryMethod::KeyGetter);
+    REALobject key = keyGetter ? keyGetter(dictionary, i) : nullptr;
+    rbFreeLater releaseKey(&key, nullptr);
+    // The value is asked for even under a nil key; the pair is dropped below.
+    auto getter = DictionaryMethodOf<Getter>(dictionary, DictionaryMethod::Getter);
+    value = getter ? getter(dictionary, key) : nullptr;
+    if (!key) continue;
+
+    id nkey = GetVariantAsNSObject(key);
+    id nvalue = GetVariantAsNSObject(value);
+    DebugLog(CFSTR("nkey: %@"), nkey);
+    DebugLog(CFSTR("nvalue: %@"), nvalue);
+    zvk::msg<void>(result, setObjectForKey, nvalue ? nvalue : null, nkey ? nkey : null);
+  }
+  LastDictionary = nullptr;
+  DebugLog(CFSTR("dic: %@"), result);
+  return result;
 }

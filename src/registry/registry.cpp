@@ -39,11 +39,24 @@ __attribute__((constructor)) void AddCrossPartServices() {
                     "^{REALobjectStruct=}24@0:8@16");
   }
   if (Class dictionaryMeta = objc_getMetaClass("NSDictionary")) {
+    class_addMethod(dictionaryMeta, Sel("ZVK_NSDictionaryRB:"),
+                    reinterpret_cast<IMP>(&ZVK_NSDictionaryRB), "^{_REALdictionary=}24@0:8@16");
+    class_addMethod(dictionaryMeta, Sel("ZVK_NewNSDictionary:"),
+                    reinterpret_cast<IMP>(&ZVK_NewNSDictionary), "@24@0:8^{_REALdictionary=}16");
     class_addMethod(dictionaryMeta, Sel("ZVK_NewVariantFromNSObject:"),
                     reinterpret_cast<IMP>(&ZVK_NewVariantFromNSObject),
                     "^{REALobjectStruct=}24@0:8@16");
     class_addMethod(dictionaryMeta, Sel("ZVK_NSNumberToVariant:"),
                     reinterpret_cast<IMP>(&ZVK_NSNumberToVariant), "^{REALobjectStruct=}24@0:8@16");
+    class_addMethod(dictionaryMeta, Sel("ZVK_GetVariantAsNSObject:"),
+                    reinterpret_cast<IMP>(&ZVK_GetVariantAsNSObject),
+                    "@24@0:8^{REALobjectStruct=}16");
+    class_addMethod(dictionaryMeta, Sel("ZVK_CreateVariantArray:ReturnNilOnZeroCount:"),
+                    reinterpret_cast<IMP>(&ZVK_CreateVariantArray),
+                    "@28@0:8^{_REALarrayObject=}16c24");
+    class_addMethod(dictionaryMeta, Sel("ZVK_FillVariantArray:toArray:"),
+                    reinterpret_cast<IMP>(&ZVK_FillVariantArray),
+                    "v32@0:8^{_REALarrayObject=}16@24");
   }
   MakeObjectWrapperClass();
 }

@@ -37,6 +37,26 @@ REALobject ZVK_NewVariantFromNSObject(id self, SEL cmd, id object);
 // NSNumberToVariant of the number (variant_services.cpp).
 REALobject ZVK_NSNumberToVariant(id self, SEL cmd, id number);
 
+// +[NSDictionary(VariantZVK) ZVK_GetVariantAsNSObject:], "@24@0:8^{REALobjectStruct=}16":
+// GetVariantAsNSObject of the Variant (variant_services.cpp).
+id ZVK_GetVariantAsNSObject(id self, SEL cmd, REALobject value);
+
+// +[NSDictionary(VariantZVK) ZVK_CreateVariantArray:ReturnNilOnZeroCount:],
+// "@28@0:8^{_REALarrayObject=}16c24": CreateVariantArray of the host array (variant_services.cpp).
+id ZVK_CreateVariantArray(id self, SEL cmd, REALarray array, BOOL returnNilOnZeroCount);
+
+// +[NSDictionary(VariantZVK) ZVK_NSDictionaryRB:], "^{_REALdictionary=}24@0:8@16": NSDictionaryRB
+// of the Cocoa dictionary (variant_services.cpp).
+REALobject ZVK_NSDictionaryRB(id self, SEL cmd, id dictionary);
+
+// +[NSDictionary(VariantZVK) ZVK_NewNSDictionary:], "@24@0:8^{_REALdictionary=}16": NewNSDictionary
+// of the host Dictionary (variant_services.cpp).
+id ZVK_NewNSDictionary(id self, SEL cmd, REALobject dictionary);
+
+// +[NSDictionary(VariantZVK) ZVK_FillVariantArray:toArray:], "v32@0:8^{_REALarrayObject=}16@24":
+// FillVariantArray of the host array with the collection (variant_services.cpp).
+void ZVK_FillVariantArray(id self, SEL cmd, REALarray array, id collection);
+
 // Makes ZVKREALobjectWrapper unless another part of the process made it already; then that
 // class serves this part too (object_wrapper.cpp).
 void MakeObjectWrapperClass();

@@ -41,7 +41,7 @@ const TypeRow kTypes[] = {
     {"CFDate", CFDateGetTypeID, "__NSDate"},
     {"CFAttributedString", CFAttributedStringGetTypeID, "__NSCFAttributedString"},
     {"CFError", CFErrorGetTypeID, "__NSCFError"},
-    {"CTFont", CTFontGetTypeID, "__NSCFType"},
+    {"CTFont", CTFontGetTypeID, "NSCTFont"},
     {"CTFontCollection", CTFontCollectionGetTypeID, "__NSCFType"},
     {"CTFrame", CTFrameGetTypeID, "__NSCFType"},
     {"CTFramesetter", CTFramesetterGetTypeID, "__NSCFType"},
@@ -115,7 +115,7 @@ TEST_F(CFTypesTest, OnlyCFTypesAnswerCFTypeID) {
       {"NSObject", false},
       {"NSValue", false},
       {"NSView", false},
-      {"NSFont", false},
+      {"NSFont", true},  // bridged with CTFont
       {"NSDateComponents", false},
       {"NSString", true},
       {"NSArray", true},

@@ -2,6 +2,7 @@
 // zones with daylight saving, the system zone from the environment, and the Gregorian
 // calendar's fields both ways with ICU's lenient carrying and the Julian change-over.
 #include <cstdlib>
+#include <limits>
 #include <string>
 
 #include "cocoa_test.h"
@@ -65,6 +66,8 @@ TEST_F(DatesTest, DescriptionIsAlwaysUTC) {
       {-61157548800, "0032-01-01 00:00:00 +0000"}  // Julian reckoning,
   };
   for (const Row &r : rows) EXPECT_EQ(describe(date_1970(r.since1970)), r.text) << r.since1970;
+  EXPECT_EQ(describe(date_1970(std::numeric_limits<double>::quiet_NaN())), "nan");
+  EXPECT_EQ(describe(date_1970(-std::numeric_limits<double>::infinity())), "-inf");
   id epoch = date_1970(0);
   EXPECT_EQ(cocoa::send<double>(epoch, sel("timeIntervalSinceReferenceDate")), -978307200.0);
   EXPECT_STREQ(object_getClassName(epoch), "__NSDate");
@@ -139,6 +142,9 @@ TEST_F(DatesTest, OffsetForADateHonoursDaylightSaving) {
             3600);
   EXPECT_EQ(cocoa::send<NSInteger>(berlin, sel("secondsFromGMTForDate:"), date_1970(1679792400)),
             7200);
+  EXPECT_EQ(cocoa::send<NSInteger>(berlin, sel("secondsFromGMTForDate:"),
+                                   date_1970(std::numeric_limits<double>::quiet_NaN())),
+            3600);
   id newYork = named_zone("America/New_York");
   EXPECT_EQ(utf8(cocoa::send<id>(newYork, sel("abbreviationForDate:"), january)), "EST");
   EXPECT_EQ(utf8(cocoa::send<id>(newYork, sel("abbreviationForDate:"), july)), "EDT");
@@ -206,6 +212,10 @@ TEST_F(DatesTest, ComponentsFromADate) {
                                date_1970(1688473815));
   EXPECT_EQ(cocoa::send<NSInteger>(weekday, sel("weekday")), 3);  // a Tuesday; 1 is Sunday
   EXPECT_EQ(cocoa::send<id>(weekday, sel("timeZone")), nil);
+  EXPECT_EQ(cocoa::send<id>(cal, sel("components:fromDate:"), NSUInteger{0x2080FE},
+                            date_1970(std::numeric_limits<double>::quiet_NaN())),
+            nil);
+  EXPECT_EQ(cocoa::send<id>(cal, sel("components:fromDate:"), NSUInteger{0x2080FE}, nil), nil);
   // Before the common era.
   id bc = cocoa::send<id>(cal, sel("components:fromDate:"), NSUInteger{0x2080FE},
                           date_1970(-62198755200));  // 0001-01-01 BC in the Julian reckoning

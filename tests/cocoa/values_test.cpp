@@ -281,6 +281,11 @@ TEST_F(ValuesTest, ArbitraryEncodingsKeepTheirBytes) {
     cocoa::send<void>(v, sel("getValue:size:"), static_cast<void *>(&back), NSUInteger{8});
   });
   EXPECT_EQ(cocoa_test::name_of(e), "NSInvalidArgumentException");
+  id noBytes = cocoa_test::raised_by([] {
+    cocoa::send<id>(cls("NSValue"), sel("valueWithBytes:objCType:"),
+                    static_cast<const void *>(nullptr), "{?=qiIq}");
+  });
+  EXPECT_EQ(cocoa_test::name_of(noBytes), "NSInvalidArgumentException");
 }
 
 TEST(SizeAndAlignment, FollowsTheCLayoutOfEachEncoding) {
@@ -301,6 +306,9 @@ TEST(SizeAndAlignment, FollowsTheCLayoutOfEachEncoding) {
       {"[4s]", 8, 2, ""},
       {"(?=cd)", 8, 8, ""},
       {"r*", 8, 8, ""},
+      {"@?16", 8, 8, ""},
+      {"{?=@\"NSString\"c}", 16, 8, ""},
+      {"v16@0:8", 0, 1, "@0:8"},
   };
   for (const Row &r : rows) {
     NSUInteger size = 0, align = 0;

@@ -145,6 +145,13 @@ TEST_F(BridgeUnits, DataObjectsGetTheBinaryDataWrapper) {
   CFRelease(data);
 }
 
+TEST_F(BridgeUnits, BridgedFontsGetTheCoreTextWrapperFromTheTypeTable) {
+  CFTypeRef font = cocoa::testing::create_cf_object("CTFont");
+  xhost::Object wrapper = xhost::Object::adopt(NewCFObjectZVK(font));
+  EXPECT_EQ(ClassOf(wrapper), "CTFontZVK");
+  CFRelease(font);
+}
+
 TEST_F(BridgeUnits, HostDatesBecomeTheInstantTheirFieldsNameAtTheirOffset) {
   struct Case {
     double gmtOffset;

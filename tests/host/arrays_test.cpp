@@ -328,6 +328,26 @@ TEST_F(ArrayTest, ProceduresRaiseOutOfBounds) {
   EXPECT_EQ(y.refCount(), 1) << "nothing inserted, nothing held";
 }
 
+// The shrinking hook: at the named query of "RuntimeUBound" the array loses its last element
+// (a held one released) and answers the smaller bound from then on; the C++ API's reads do not
+// count.
+TEST_F(ArrayTest, AnArrayUnderTheShrinkingHookLosesItsLastElementAtTheNamedQuery) {
+  xhost::Object last = host().newObject("RuntimeException");
+  Array objects = Array::objects({host().newObject("RuntimeException"), last});
+  objects.shrinkAfterQueries(2);
+  EXPECT_EQ(objects.ubound(), 1) << "the C++ API's read is no query";
+  EXPECT_EQ(api.REALGetArrayUBound(objects.get()), 1);
+  EXPECT_EQ(last.refCount(), 2);
+  EXPECT_EQ(api.REALGetArrayUBound(objects.get()), 0) << "the second query finds it shrunk";
+  EXPECT_EQ(last.refCount(), 1) << "the dropped element was released";
+  EXPECT_EQ(api.REALGetArrayObject(objects.get(), 1), nullptr);
+  EXPECT_EQ(api.REALGetArrayUBound(objects.get()), 0) << "once only";
+  Array numbers = Array::integers({1, 2, 3});
+  numbers.shrinkAfterQueries(1);
+  EXPECT_EQ(api.REALGetArrayUBound(numbers.get()), 1);
+  EXPECT_EQ(numbers.elements<int64_t>(), (std::vector<int64_t>{1, 2}));
+}
+
 // The direct reads answer a held element, nil for an empty element and for an index the array
 // lacks; they are for arrays of their own type only.
 TEST_F(ArrayTest, DirectReadsAnswerHeldElements) {

@@ -149,6 +149,26 @@ class CallTest : public HostTest {
   }
 };
 
+// A call the test could get wrong, and what its CallError must say.
+struct CallErrorRow {
+  const char *what;
+  std::function<void()> call;
+  const char *expected;
+};
+
+template <size_t N>
+void expectCallErrors(const CallErrorRow (&rows)[N]) {
+  for (const CallErrorRow &r : rows) {
+    try {
+      r.call();
+      ADD_FAILURE() << r.what << ": no error";
+    } catch (const xhost::CallError &e) {
+      EXPECT_NE(std::string(e.what()).find(r.expected), std::string::npos)
+          << r.what << "\n  expected to contain: " << r.expected << "\n  actual: " << e.what();
+    }
+  }
+}
+
 TEST_F(CallTest, CallsByDeclarationWithoutRegardToCase) {
   xhost::Object g = host().newObject("GAUGE", "constructor(n as integer)", int64_t{5});
   EXPECT_EQ(g.property<int64_t>("level"), 5);
@@ -171,14 +191,9 @@ TEST_F(CallTest, CallsByDeclarationWithoutRegardToCase) {
   EXPECT_EQ(host().moduleProperty<RBBoolean>("mode"), 1);
 }
 
-// Each row: a call the test could get wrong, and what the error must say.
 TEST_F(CallTest, SignatureMismatchIsACallError) {
   xhost::Object g = host().newObject("Gauge");
-  struct Row {
-    const char *what;
-    std::function<void()> call;
-    const char *expected;
-  } rows[] = {
+  const CallErrorRow rows[] = {
       {"result type", [&] { g.call<int64_t>("Width"); },
        "the result: the call takes int64_t, the declaration gives double"},
       {"argument type", [&] { g.call<int64_t>("Add(x as Integer, y as Integer)", 1, int64_t{2}); },
@@ -201,15 +216,42 @@ TEST_F(CallTest, SignatureMismatchIsACallError) {
       {"global", [&] { host().callGlobal<int64_t>("Twice(x as Integer)", int64_t{1}); },
        "global methods: no method matching"},
   };
-  for (const Row &r : rows) {
-    try {
-      r.call();
-      ADD_FAILURE() << r.what << ": no error";
-    } catch (const xhost::CallError &e) {
-      EXPECT_NE(std::string(e.what()).find(r.expected), std::string::npos)
-          << r.what << "\n  expected to contain: " << r.expected << "\n  actual: " << e.what();
-    }
-  }
+  expectCallErrors(rows);
+}
+
+// A property bound once reads and writes every object of its class as the look-up by name does,
+// standard and custom accessors alike, and refuses what that refuses.
+TEST_F(CallTest, BoundPropertyReadsAndWritesAsByName) {
+  xhost::Object a = host().newObject("Gauge", "Constructor(level as Integer)", int64_t{4});
+  xhost::Object b = host().newObject("Gauge", "Constructor(level as Integer)", int64_t{6});
+  auto level = xhost::BoundProperty::bind<int64_t>(a, "level", "Gauge");
+  auto label = xhost::BoundProperty::bind<xhost::String>(a, "Label", {});
+  auto scale = xhost::BoundProperty::bind<double>(a, "Scale", {});
+  EXPECT_EQ(level.read<int64_t>(a), 4);
+  EXPECT_EQ(level.read<int64_t>(b), 6);
+  level.write(b, int64_t{8});
+  EXPECT_EQ(b.property<int64_t>("Level"), 8);
+  scale.write(a, 0.75);
+  EXPECT_EQ(a.call<double>("Width"), 1.5);
+  EXPECT_EQ(scale.read<double>(a), 0.75);
+  xhost::String text("gauge label");
+  label.write(b, text);
+  EXPECT_EQ(label.read<xhost::String>(b).bytes(), "gauge label");
+  EXPECT_EQ(text.refCount(), 2);  // ours and the object's
+
+  xhost::Object other = host().newObject("RuntimeException");
+  const CallErrorRow rows[] = {
+      {"no such property", [&] { xhost::BoundProperty::bind<int64_t>(a, "Depth", {}); },
+       "has no property Depth"},
+      {"read as another type", [&] { level.read<double>(a); },
+       "Gauge.Level is declared as Integer (int64_t); the call reads double"},
+      {"nil object", [&] { level.read<int64_t>(xhost::Object()); }, "of a nil object"},
+      {"object of another class", [&] { level.read<int64_t>(other); },
+       "the class RuntimeException has no property Level"},
+      {"read-only", [&] { xhost::BoundProperty::bind<int64_t>(a, "Frozen", {}).write(a, 1L); },
+       "Gauge.Frozen is read-only"},
+  };
+  expectCallErrors(rows);
 }
 
 // The raise is pending until the plugin function returns; then the caller gets it, and the

@@ -84,6 +84,15 @@ TEST_F(DictionaryTest, KeysMatchWithinTheirKindOnly) {
       {"an object / another", someObject, host().newObject("RuntimeException"), false},
       {"nil / nil", xhost::Object(), xhost::Object(), true},
       {"nil / String \"\"", xhost::Object(), text(""), false},
+      {"Text \"ab\" / String \"AB\"", xhost::newVariantText(xhost::String("ab")), text("AB"), true},
+      {"Int32 -1 / Int64 -1", xhost::newVariantInt32(-1), xhost::newVariantInteger(-1), true},
+      {"Currency 0.5 / Double 0.5", xhost::newVariantCurrency(5000), xhost::newVariantDouble(0.5),
+       true},
+      {"Color &h00FF0000 / itself", xhost::newVariantColor(0xFF0000u),
+       xhost::newVariantColor(0xFF0000u), true},
+      {"Color &h00000001 / Int64 1", xhost::newVariantColor(1), xhost::newVariantInteger(1), false},
+      {"Ptr 1 / Int64 1", xhost::newVariantPtr(reinterpret_cast<const void *>(uintptr_t{1})),
+       xhost::newVariantInteger(1), false},
   };
   for (const Case &c : cases) {
     d.call("RemoveAll()");
@@ -116,6 +125,33 @@ TEST_F(DictionaryTest, AMissingKeyOrIndexRaisesAndChangesNothing) {
                 d.call<xhost::Object>("Lookup(key As Variant, defaultValue As Variant) As Variant",
                                       text("b"), text("fallback"))),
             "fallback");
+}
+
+// Many pairs, found by hash: after removals in the middle and appends after them, every key
+// still finds its own value and the order of the pairs is kept.
+TEST_F(DictionaryTest, ManyPairsStayFoundAcrossRemovalsAndAppends) {
+  xhost::Object d = host().newObject("Dictionary");
+  auto keyOf = [](int i) {
+    return i % 2 ? xhost::newVariantInteger(i)
+                 : xhost::newVariant(xhost::String(std::to_string(i)));
+  };
+  constexpr int kPairs = 600;
+  for (int i = 0; i < kPairs; ++i) d.call(kSetter, keyOf(i), xhost::newVariantInteger(i * 10));
+  for (int i = 0; i < kPairs; i += 3) d.call("Remove(key As Variant)", keyOf(i));
+  d.call(kSetter, keyOf(0), xhost::newVariantInteger(-1));
+  for (int i = 0; i < kPairs; ++i) {
+    bool present = i == 0 || i % 3 != 0;
+    ASSERT_EQ(d.call<RBBoolean>("HasKey(key As Variant) As Boolean", keyOf(i)) != 0, present) << i;
+    if (present && i) {
+      ASSERT_EQ(xhost::variantText(d.call<xhost::Object>(kGetter, keyOf(i))),
+                std::to_string(i * 10));
+    }
+  }
+  int64_t count = d.property<int64_t>("KeyCount");
+  EXPECT_EQ(count, kPairs - kPairs / 3 + 1);
+  EXPECT_EQ(xhost::variantText(d.call<xhost::Object>(kKeyGetter, int64_t{0})), "1");
+  EXPECT_EQ(xhost::variantText(d.call<xhost::Object>(kKeyGetter, count - 1)), "0")
+      << "the key stored again after its removal is the last pair";
 }
 
 TEST_F(DictionaryTest, ReplacingRemovingAndListingKeepTheOrderAndTheReferences) {

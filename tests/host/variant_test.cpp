@@ -7,6 +7,7 @@
 #include <string>
 
 #include "host_fixture.h"
+#include "xhost/arrays.h"
 #include "xhost/calls.h"
 #include "xhost/variant.h"
 
@@ -102,6 +103,26 @@ TEST_F(VariantTest, EveryMakerBoxesItsKindAndEveryReaderConvertsIt) {
       {"String nil",
        xhost::newVariant(xhost::String()),
        {"_VariantString", 8, "", 0, 0, 0, 0, 0, false}},
+      {"Int32 -7",
+       xhost::newVariantInt32(-7),
+       {"_VariantInt32", 2, "-7", -7, -7, -7, 0xFFFFFFF9u, 0xFFFFFFFFFFFFFFF9ull, true}},
+      {"Currency -12.3456",
+       xhost::newVariantCurrency(-123456),
+       {"_VariantCurrency", 6, "-12.3456", -12.3456, -12, -12, 0xFFFFFFF4u, 0xFFFFFFFFFFFFFFF4ull,
+        true}},
+      {"Currency 0.5",
+       xhost::newVariantCurrency(5000),
+       {"_VariantCurrency", 6, "0.5", 0.5, 0, 0, 0, 0, true}},
+      {"Color &h80FF0000",
+       xhost::newVariantColor(0x80FF0000u),
+       {"_VariantColor", 16, "&h80FF0000", 2164195328.0, static_cast<int32_t>(0x80FF0000u),
+        0x80FF0000LL, 0x80FF0000u, 0x80FF0000ull, true}},
+      {"Ptr 4096",
+       xhost::newVariantPtr(reinterpret_cast<const void *>(uintptr_t{4096})),
+       {"_VariantPtr", 26, "4096", 4096, 4096, 4096, 4096, 4096, true}},
+      {"Text \"3 t\"",
+       xhost::newVariantText(xhost::String("3 t")),
+       {"_VariantText", 37, "3 t", 3, 3, 3, 3, 3, false}},
       {"nil", xhost::Object(), {"", 0, "", 0, 0, 0, 0, 0, false}},
       {"an object that is no box",
        host().newObject("RuntimeException"),
@@ -161,6 +182,28 @@ TEST_F(VariantTest, ThePropertiesAnswerAsTheReadersDo) {
   EXPECT_EQ(box.property<int64_t>("LongValue"), 4000000000LL);
   EXPECT_EQ(box.property<double>("DoubleValue"), 4e9);
   EXPECT_EQ(box.property<RBBoolean>("BooleanValue"), 1);
+  uint32_t u32 = 0;
+  int32_t i32 = 0;
+  int64_t i64 = 0;
+  uint64_t u64 = 0;
+  float single = 0;
+  RBBoolean boolean = 0;
+  EXPECT_TRUE(api.REALGetPropValueUInt32(box.get(), "UInt32Value", &u32));
+  EXPECT_TRUE(api.REALGetPropValueInt32(box.get(), "Int32Value", &i32));
+  EXPECT_TRUE(api.REALGetPropValueInt64(box.get(), "LongValue", &i64));
+  EXPECT_TRUE(api.REALGetPropValueUInt64(box.get(), "UInt64Value", &u64));
+  EXPECT_TRUE(api.REALGetPropValueSingle(box.get(), "SingleValue", &single));
+  EXPECT_TRUE(api.REALGetPropValueBoolean(box.get(), "BooleanValue", &boolean));
+  EXPECT_EQ(u32, 4000000000u);
+  EXPECT_EQ(i32, -294967296);
+  EXPECT_EQ(i64, 4000000000LL);
+  EXPECT_EQ(u64, 4000000000u);
+  EXPECT_EQ(single, 4e9f);
+  EXPECT_EQ(boolean, 1);
+  EXPECT_FALSE(api.REALGetPropValueInt32(box.get(), "UInt32Value", &i32))
+      << "a typed reader reads only a property of its own type";
+  void *pointer = nullptr;
+  EXPECT_FALSE(api.REALGetPropValuePtr(box.get(), "DoubleValue", &pointer));
   EXPECT_FALSE(api.REALSetPropValueInteger(box.get(), "Type", 8)) << "Type cannot be written";
   EXPECT_EQ(xhost::variantType(box), 2);
 }
@@ -178,6 +221,48 @@ TEST_F(VariantTest, TheGlobalVarTypeAnswersTheTypeCodeOfAnyValue) {
       << "a declaration with another result is another method";
   EXPECT_EQ(api.REALLoadFrameworkMethod("Strings", "VarType(value As Variant) As Integer"),
             nullptr);
+}
+
+// Objects that are no box answer codes of their own: dates, date-times and typed arrays.
+TEST_F(VariantTest, DatesDateTimesAndArraysAnswerTheirOwnCodes) {
+  xhost::Array dates = xhost::Array::objects({host().newObject("Date")});
+  dates.declareElementClass("Date");
+  xhost::Array dateTimes = xhost::Array::make(xhost::ElementType::Object, -1);
+  dateTimes.declareElementClass("DateTime");
+  struct Case {
+    const char *what;
+    xhost::Object value;
+    int64_t code;
+  } cases[] = {
+      {"Date", host().newObject("Date"), 7},
+      {"DateTime", xhost::Object::adopt(api.REALnewInstance("DateTime")), 38},
+      {"Int32()", xhost::Array::make(xhost::ElementType::Int32, 0).object(), 4098},
+      {"Integer()", xhost::Array::integers({1}).object(), 4099},
+      {"Int64()", xhost::Array::make(xhost::ElementType::Int64, 0).object(), 4099},
+      {"Single()", xhost::Array::make(xhost::ElementType::Single, 0).object(), 4100},
+      {"Double()", xhost::Array::make(xhost::ElementType::Double, 0).object(), 4101},
+      {"Date()", dates.object(), 4103},
+      {"String()", xhost::Array::strings({"a"}).object(), 4104},
+      {"Object()", xhost::Array::objects({}).object(), 4105},
+      {"Boolean()", xhost::Array::make(xhost::ElementType::Boolean, 0).object(), 4107},
+      {"DateTime()", dateTimes.object(), 4134},
+  };
+  for (const Case &c : cases) EXPECT_EQ(xhost::variantType(c.value), c.code) << c.what;
+  EXPECT_THROW(xhost::Array::integers({}).declareElementClass("Date"), xhost::CallError);
+}
+
+// The properties the plugin reads for dates, pointers and colours.
+TEST_F(VariantTest, ADateIsItsOwnDateValueAndBoxesAnswerPtrValueAndColorValue) {
+  xhost::Object date = host().newObject("Date");
+  REALobject read = nullptr;
+  ASSERT_TRUE(api.REALGetPropValueObject(date.get(), "DateValue", &read));
+  EXPECT_EQ(read, date.get());
+  api.REALUnlockObject(read);
+  int marker = 0;
+  xhost::Object ptr = xhost::newVariantPtr(&marker);
+  EXPECT_EQ(ptr.property<void *>("PtrValue"), &marker);
+  EXPECT_EQ(xhost::newVariantColor(0x00123456u).property<uint32_t>("ColorValue"), 0x00123456u);
+  EXPECT_TRUE(host().balance().clean()) << host().balance().text();
 }
 
 TEST_F(VariantTest, TheUnsignedBoxesAreTheirOwnClassesUnderVariant) {

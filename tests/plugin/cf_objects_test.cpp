@@ -23,7 +23,6 @@ TEST_F(CFObjects, TheTypeIdentifierPicksTheWrapperClass) {
   };
   const Case cases[] = {
       {"CFUUID", "CFUUIDZVK"},
-      {"CTFont", "CTFontZVK"},
       {"CTRunDelegate", "CFObjectZVK"},  // the host has no CTRunDelegateZVK here
       {"CFBundle", "CFObjectZVK"},
       {"CFOtherType", "CFObjectZVK"},
@@ -36,6 +35,7 @@ TEST_F(CFObjects, TheTypeIdentifierPicksTheWrapperClass) {
       {"CFNumber", "_VariantInt64"},
       {"CFBoolean", "_VariantBoolean"},
       {"CFURL", "_VariantString"},
+      {"CTFont", "NSFontZVK"},  // a CTFont is an NSFont
   };
   for (const Case &c : cases) {
     id object = CF(c.type);
@@ -86,7 +86,7 @@ class CFObjectsWithoutBaseClass : public ConversionTest {
 
 TEST_F(CFObjectsWithoutBaseClass, ATypeWithoutItsClassGivesNilWhenTheHostLacksCFObjectZVK) {
   EXPECT_EQ(Outcome(Convert(CF("CFUUID"))), "CFUUIDZVK");
-  EXPECT_EQ(Outcome(Convert(CF("CTFont"))), "nil");
+  EXPECT_EQ(Outcome(Convert(CF("CTRunDelegate"))), "nil");
 }
 
 }  // namespace

@@ -32,11 +32,24 @@ class CocoaToVariant : public ConversionTest {};
 TEST_F(CocoaToVariant, NSDictionaryAnswersTheConverterSelectorsForTheWholeFamily) {
   loadTwin();
   Class dictionary = objc_getClass("NSDictionary");
-  for (const char *selector : {"ZVK_NewVariantFromNSObject:", "ZVK_NSNumberToVariant:"}) {
-    EXPECT_TRUE(cocoa::send<BOOL>(dictionary, Sel("respondsToSelector:"), Sel(selector)))
-        << selector;
-    EXPECT_STREQ(method_getTypeEncoding(class_getClassMethod(dictionary, Sel(selector))),
-                 "^{REALobjectStruct=}24@0:8@16");
+  struct Service {
+    const char *selector;
+    const char *encoding;
+  };
+  const Service services[] = {
+      {"ZVK_NSDictionaryRB:", "^{_REALdictionary=}24@0:8@16"},
+      {"ZVK_NewNSDictionary:", "@24@0:8^{_REALdictionary=}16"},
+      {"ZVK_GetVariantAsNSObject:", "@24@0:8^{REALobjectStruct=}16"},
+      {"ZVK_NewVariantFromNSObject:", "^{REALobjectStruct=}24@0:8@16"},
+      {"ZVK_CreateVariantArray:ReturnNilOnZeroCount:", "@28@0:8^{_REALarrayObject=}16c24"},
+      {"ZVK_FillVariantArray:toArray:", "v32@0:8^{_REALarrayObject=}16@24"},
+      {"ZVK_NSNumberToVariant:", "^{REALobjectStruct=}24@0:8@16"},
+  };
+  for (const Service &service : services) {
+    EXPECT_TRUE(cocoa::send<BOOL>(dictionary, Sel("respondsToSelector:"), Sel(service.selector)))
+        << service.selector;
+    EXPECT_STREQ(method_getTypeEncoding(class_getClassMethod(dictionary, Sel(service.selector))),
+                 service.encoding);
   }
 }
 

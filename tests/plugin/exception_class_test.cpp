@@ -86,7 +86,7 @@ TEST_F(ExceptionClass, ExposesTheCocoaExceptionItHolds) {
   // The class constant and the name agree, as host code compares them.
   REALclassDefinition *d = ClassRecord(plugin(), "NSExceptionZVK");
   EXPECT_EQ(Text(x, "Name"), ConstantValue(d->constants[1].declaration));
-  // Not yet converted: the dictionary converter of the bridge is missing.
+  // A range exception carries no user info.
   EXPECT_FALSE(x.property<xhost::Object>("UserInfo"));
 }
 

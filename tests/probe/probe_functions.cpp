@@ -10,6 +10,25 @@
 //       ZVK_GetVariantAsNSObject: of v, converted back with ZVK_NewVariantFromNSObject:
 //   ProbeDescription(v as Variant) as String
 //       "ClassName: description" of ZVK_GetVariantAsNSObject: of v; "" for nil
+//   ProbeServices() as String
+//       each of the seven converter services NSDictionary answers, with its type encoding
+//   ProbeDictionaryRoundTrip(d as Dictionary) as Dictionary
+//       ZVK_NewNSDictionary: of d, converted back with ZVK_NSDictionaryRB:
+//   ProbeArrayRoundTrip(items() as Variant) as Variant()
+//       ZVK_CreateVariantArray:ReturnNilOnZeroCount: of the array (the flag clear), filled into
+//       a new host object array with ZVK_FillVariantArray:toArray:
+//   ProbeNumberRoundTrip(v as Variant) as Variant
+//       ZVK_GetVariantAsNSObject: of v, converted back with ZVK_NSNumberToVariant:
+//   ProbeRing(name as String) as Variant
+//       a Cocoa dictionary {"name": name, "me": the dictionary itself}, converted; the Cocoa
+//       cycle is then cut, so that the Cocoa objects can die, and the host side keeps whatever
+//       the converter made of it
+//   ProbeHoldsItself(d as Dictionary) as String
+//       the keys (sorted, joined by spaces) whose value in ZVK_NewNSDictionary: of d is that
+//       Cocoa dictionary itself; those entries are then removed, cutting the Cocoa cycle
+//   ProbeGuarded(body as ProbeAction)
+//       runs host code inside this part's guard: a Cocoa exception the host code raises
+//       (NSExceptionZVK.RaiseException) is caught here, as by any part that calls host code
 //
 // What could not be made is nil, and nil goes to the converter like any other object: its
 // answer for nil is the result. Each converter is asked for with respondsToSelector: before it
@@ -17,6 +36,7 @@
 // ZVK_GetVariantAsNSObject: a wrapper of this part's own classes still gives its handle. A Cocoa
 // exception raised inside reaches the script as the host exception NSException's
 // NewNSExceptionZVK: makes of it.
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
@@ -293,6 +313,110 @@ REALstring ProbeDescription(REALobject v) {
   });
 }
 
+// The seven class methods of NSDictionary(VariantZVK), in the order the family lists them.
+const char *const kServices[] = {
+    "ZVK_NSDictionaryRB:",           "ZVK_NewNSDictionary:",
+    "ZVK_NewVariantFromNSObject:",   "ZVK_NSNumberToVariant:",
+    "ZVK_GetVariantAsNSObject:",     "ZVK_CreateVariantArray:ReturnNilOnZeroCount:",
+    "ZVK_FillVariantArray:toArray:",
+};
+
+REALstring ProbeServices() {
+  std::string text;
+  Class dictionary = objc_getClass("NSDictionary");
+  for (const char *service : kServices) {
+    if (!ClassAnswers("NSDictionary", service)) continue;
+    Method m = class_getClassMethod(dictionary, Sel(service));
+    const char *encoding = m ? method_getTypeEncoding(m) : nullptr;
+    text += std::string(text.empty() ? "" : " ") + service + " " + (encoding ? encoding : "?");
+  }
+  return BuildString(text);
+}
+
+REALobject ProbeDictionaryRoundTrip(REALobject d) {
+  return Guarded<REALobject>([&]() -> REALobject {
+    if (!ClassAnswers("NSDictionary", "ZVK_NewNSDictionary:") ||
+        !ClassAnswers("NSDictionary", "ZVK_NSDictionaryRB:"))
+      return nullptr;
+    Class dictionary = objc_getClass("NSDictionary");
+    id cocoa = cocoa::send<id>(dictionary, Sel("ZVK_NewNSDictionary:"), d);
+    return cocoa::send<REALobject>(dictionary, Sel("ZVK_NSDictionaryRB:"), cocoa);
+  });
+}
+
+REALobject ProbeArrayRoundTrip(REALobject items) {
+  return Guarded<REALobject>([&]() -> REALobject {
+    if (!ClassAnswers("NSDictionary", "ZVK_CreateVariantArray:ReturnNilOnZeroCount:") ||
+        !ClassAnswers("NSDictionary", "ZVK_FillVariantArray:toArray:"))
+      return nullptr;
+    auto create =
+        entry<REALobject (*)(RBInteger, RBInteger)>("RuntimeArrayCreateSingleDimBoundedArray");
+    REALobject result = create ? create(4, -1) : nullptr;
+    if (!result) return nullptr;
+    Class dictionary = objc_getClass("NSDictionary");
+    id cocoa = cocoa::send<id>(dictionary, Sel("ZVK_CreateVariantArray:ReturnNilOnZeroCount:"),
+                               items, static_cast<BOOL>(NO));
+    cocoa::send<void>(dictionary, Sel("ZVK_FillVariantArray:toArray:"), result, cocoa);
+    return result;
+  });
+}
+
+REALobject ProbeNumberRoundTrip(REALobject v) {
+  return Guarded<REALobject>([&]() -> REALobject {
+    if (!ClassAnswers("NSDictionary", "ZVK_NSNumberToVariant:")) return nullptr;
+    return cocoa::send<REALobject>(objc_getClass("NSDictionary"), Sel("ZVK_NSNumberToVariant:"),
+                                   ObjectOfVariant(v));
+  });
+}
+
+id Literal(const char *utf8) {
+  return cocoa::send<id>(objc_getClass("NSString"), Sel("stringWithUTF8String:"), utf8);
+}
+
+REALobject ProbeRing(REALstring name) {
+  return Guarded<REALobject>([&]() -> REALobject {
+    id n = MakeString(Text(name));
+    id ring = cocoa::send<id>(objc_getClass("NSMutableDictionary"), Sel("dictionary"));
+    cocoa::send<void>(ring, Sel("setObject:forKey:"), n, Literal("name"));
+    cocoa::send<void>(ring, Sel("setObject:forKey:"), ring, Literal("me"));
+    REALobject converted = NewVariant(ring);
+    cocoa::send<void>(ring, Sel("removeObjectForKey:"), Literal("me"));
+    return converted;
+  });
+}
+
+REALstring ProbeHoldsItself(REALobject d) {
+  return Guarded<REALstring>([&]() -> REALstring {
+    if (!ClassAnswers("NSDictionary", "ZVK_NewNSDictionary:")) return nullptr;
+    id cocoa = cocoa::send<id>(objc_getClass("NSDictionary"), Sel("ZVK_NewNSDictionary:"), d);
+    if (!cocoa) return nullptr;
+    id keys = cocoa::send<id>(cocoa, Sel("allKeys"));
+    std::vector<std::string> found;
+    std::vector<id> cut;
+    for (NSUInteger i = 0, n = cocoa::send<NSUInteger>(keys, Sel("count")); i < n; ++i) {
+      id key = cocoa::send<id>(keys, Sel("objectAtIndex:"), i);
+      if (cocoa::send<id>(cocoa, Sel("objectForKey:"), key) != cocoa) continue;
+      id description = cocoa::send<id>(key, Sel("description"));
+      found.emplace_back(cocoa::send<const char *>(description, Sel("UTF8String")));
+      cut.push_back(key);
+    }
+    for (id key : cut) cocoa::send<void>(cocoa, Sel("removeObjectForKey:"), key);
+    std::sort(found.begin(), found.end());
+    std::string text;
+    for (const std::string &k : found) text += (text.empty() ? "" : " ") + k;
+    return BuildString(text);
+  });
+}
+
+void ProbeGuarded(REALobject body) {
+  Guarded<int>([&] {
+    auto invokerOf = entry<void *(*)(REALobject)>("PluginGetDelegateInvoker");
+    void *invoker = invokerOf ? invokerOf(body) : nullptr;
+    if (invoker) reinterpret_cast<void (*)(REALobject)>(invoker)(body);
+    return 0;
+  });
+}
+
 #define PROBE_METHOD(fn, declaration) \
   { reinterpret_cast<void *>(&fn), nullptr, declaration, 4, 0, 0, nullptr }
 REALmethodDefinition gModuleMethods[] = {
@@ -300,6 +424,17 @@ REALmethodDefinition gModuleMethods[] = {
     PROBE_METHOD(ProbeNewValue, "ProbeNewValue(kind as String, text as String) as Variant"),
     PROBE_METHOD(ProbeRoundTrip, "ProbeRoundTrip(v as Variant) as Variant"),
     PROBE_METHOD(ProbeDescription, "ProbeDescription(v as Variant) as String"),
+    PROBE_METHOD(ProbeServices, "ProbeServices() as String"),
+    PROBE_METHOD(ProbeDictionaryRoundTrip,
+                 "ProbeDictionaryRoundTrip(d as Dictionary) as Dictionary"),
+    PROBE_METHOD(ProbeArrayRoundTrip, "ProbeArrayRoundTrip(items() as Variant) as Variant()"),
+    PROBE_METHOD(ProbeNumberRoundTrip, "ProbeNumberRoundTrip(v as Variant) as Variant"),
+    PROBE_METHOD(ProbeRing, "ProbeRing(name as String) as Variant"),
+    PROBE_METHOD(ProbeHoldsItself, "ProbeHoldsItself(d as Dictionary) as String"),
+    PROBE_METHOD(ProbeGuarded, "ProbeGuarded(body as ProbeAction)"),
+};
+REALdelegate gModuleDelegates[] = {
+    {"ProbeAction()", 4, 0, 0, nullptr},
 };
 #undef PROBE_METHOD
 
@@ -315,6 +450,8 @@ void RegisterProbeModule() {
   gModule.flags = 4;
   gModule.methods = gModuleMethods;
   gModule.methodCount = std::size(gModuleMethods);
+  gModule.delegates = gModuleDelegates;
+  gModule.delegateCount = std::size(gModuleDelegates);
   registerModule(&gModule);
 }
 

@@ -383,6 +383,19 @@ using REALPluginMainFn = void (*)(REALresolver resolver);
     (REALobject, const char *, REALobject))                                                        \
   X(REALGetPropValueObject, "REALGetPropValueObject", RBBoolean,                                   \
     (REALobject, const char *, REALobject *))                                                      \
+  X(REALGetPropValueSingle, "REALGetPropValueSingle", RBBoolean,                                   \
+    (REALobject, const char *, float *))                                                           \
+  X(REALGetPropValueBoolean, "REALGetPropValueBool", RBBoolean,                                    \
+    (REALobject, const char *, RBBoolean *))                                                       \
+  X(REALGetPropValueInt32, "REALGetPropValueInt", RBBoolean,                                       \
+    (REALobject, const char *, int32_t *))                                                         \
+  X(REALGetPropValueInt64, "REALGetPropValueInt64", RBBoolean,                                     \
+    (REALobject, const char *, int64_t *))                                                         \
+  X(REALGetPropValueUInt32, "REALGetPropValueUInt32", RBBoolean,                                   \
+    (REALobject, const char *, uint32_t *))                                                        \
+  X(REALGetPropValueUInt64, "REALGetPropValueUInt64", RBBoolean,                                   \
+    (REALobject, const char *, uint64_t *))                                                        \
+  X(REALGetPropValuePtr, "REALGetPropValuePtr", RBBoolean, (REALobject, const char *, void **))    \
   X(REALLoadObjectMethod, "REALLoadObjectMethod", void *, (REALobject, const char *))              \
   X(REALRaiseException, "RuntimeRaiseException", void, (REALobject))                               \
   X(REALCallFunctionWithExceptionHandler, "PluginCallFunctionWithExceptionHandler", REALobject,    \

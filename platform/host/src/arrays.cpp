@@ -17,6 +17,7 @@
 
 #include "internal.h"
 #include "xhost/arrays.h"
+#include "xhost/variant.h"
 
 namespace xhost::detail {
 namespace {
@@ -27,6 +28,13 @@ struct ArrayRec {
   int64_t count = 0;
   int64_t capacity = 0;
   unsigned char *storage = nullptr;  // capacity * width bytes; null while capacity is 0
+  // Object arrays: the class host code declared the elements as ("Date", "DateTime"); empty for
+  // any object. It decides the array's type code only.
+  std::string elementClass;
+  // The shrinking hook: after this many upper-bound queries through "RuntimeUBound" the array
+  // drops its last element before it answers (0: never). queries counts them.
+  int64_t shrinkAfterQueries = 0;
+  int64_t queries = 0;
 };
 
 constexpr int64_t kArrayObjectSize = 96;
@@ -349,6 +357,38 @@ bool isArray(REALobject o) {
   return isArrayClass(liveRecord(o, "an array test").cls);
 }
 
+int64_t arrayTypeCode(REALobject o) {
+  if (!isArrayClass(liveRecord(o, "the Variant type").cls)) return 0;
+  const ArrayRec &a = arrayOf(o, "the Variant type");
+  int64_t element = kVariantTypeObject;
+  switch (a.type) {
+    case ElementType::Boolean:
+      element = kVariantTypeBoolean;
+      break;
+    case ElementType::Int32:
+      element = kVariantTypeInt32;
+      break;
+    case ElementType::String:
+      element = kVariantTypeString;
+      break;
+    case ElementType::Double:
+      element = kVariantTypeDouble;
+      break;
+    case ElementType::Single:
+      element = kVariantTypeSingle;
+      break;
+    case ElementType::Integer:
+    case ElementType::Int64:
+      element = kVariantTypeInt64;
+      break;
+    case ElementType::Object:
+      if (equalsNoCase(a.elementClass, "Date")) element = kVariantTypeDate;
+      if (equalsNoCase(a.elementClass, "DateTime")) element = kVariantTypeDateTime;
+      break;
+  }
+  return kVariantTypeArray + element;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Entry points.
 
@@ -359,12 +399,22 @@ REALarray impl_REALCreateArray(RBInteger elementType, RBInteger upperBound) {
   return makeArray(state(), *type, upperBound);
 }
 
-// Nil has no elements.
+// Nil has no elements. An array under the shrinking hook drops its last element (releasing a
+// held one) at the query the hook names, as if host code had removed it meanwhile.
 RBInteger impl_REALGetArrayUBound(REALarray array) {
   if (!array) return -1;
   State &s = state();
   std::lock_guard guard(s.lock);
-  return arrayOf(array, "RuntimeUBound").count - 1;
+  ArrayRec &a = arrayOf(array, "RuntimeUBound");
+  if (a.shrinkAfterQueries > 0 && ++a.queries >= a.shrinkAfterQueries && a.count > 0) {
+    a.shrinkAfterQueries = 0;
+    --a.count;
+    void *last = holdsReferences(a.type) ? pointerAt(a, a.count) : nullptr;
+    std::memset(slot(a, a.count), 0, a.width);
+    writeLayout(array, a);
+    unlockValue(a.type, last);
+  }
+  return a.count - 1;
 }
 
 // The direct reads: a held element, or nil for nil, an empty element or an index the array does
@@ -551,9 +601,33 @@ ElementType Array::type() const {
   return arrayOf(get(), "xhost::Array").type;
 }
 
+// Read from the record, not through "RuntimeUBound": the shrinking hook counts the plugin's
+// queries only.
 int64_t Array::ubound() const {
   if (!get()) throw CallError("Array::ubound on a nil array");
-  return impl_REALGetArrayUBound(get());
+  State &s = state();
+  std::lock_guard guard(s.lock);
+  return arrayOf(get(), "xhost::Array").count - 1;
+}
+
+void Array::declareElementClass(const std::string &className) const {
+  if (!get()) throw CallError("Array::declareElementClass on a nil array");
+  State &s = state();
+  std::lock_guard guard(s.lock);
+  ArrayRec &a = arrayOf(get(), "xhost::Array");
+  if (a.type != ElementType::Object)
+    throw CallError(std::string("Array::declareElementClass on a ") + elementTypeName(a.type) +
+                    " array");
+  a.elementClass = className;
+}
+
+void Array::shrinkAfterQueries(int64_t queries) const {
+  if (!get()) throw CallError("Array::shrinkAfterQueries on a nil array");
+  State &s = state();
+  std::lock_guard guard(s.lock);
+  ArrayRec &a = arrayOf(get(), "xhost::Array");
+  a.shrinkAfterQueries = queries > 0 ? queries : 0;
+  a.queries = 0;
 }
 
 template <class T>

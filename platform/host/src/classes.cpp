@@ -167,9 +167,13 @@ void installBuiltinClasses(State &s) {
 }
 
 HostClass *findClass(State &s, std::string_view name) {
+  // Code that makes objects asks for one class many times in a row, by the name as registered.
+  if (s.lastFound && s.lastFound->name == name) return s.lastFound;
   if (name.empty() || withheld(s, name)) return nullptr;
   auto it = s.byName.find(lowerCase(name));
-  return it == s.byName.end() ? nullptr : it->second;
+  if (it == s.byName.end()) return nullptr;
+  s.lastFound = it->second;
+  return it->second;
 }
 
 // ---------------------------------------------------------------------------------------------

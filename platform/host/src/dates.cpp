@@ -26,6 +26,7 @@
 #include "internal.h"
 #include "xhost/calls.h"
 #include "xhost/dates.h"
+#include "xhost/variant.h"
 
 namespace xhost::detail {
 namespace {
@@ -490,7 +491,20 @@ HostClass *addBuiltin(State &s, const char *name, int64_t dataSize) {
   return raw;
 }
 
+// "DateValue": what a Variant holding a Date answers, the Date itself (one reference for the
+// caller), so that a reader of a code-7 Variant finds the date.
+REALobject dateGetDateValue(REALobject o, intptr_t) {
+  lockObject(o);
+  return o;
+}
+
 }  // namespace
+
+int64_t dateTypeCode(const HostClass *cls) {
+  if (gDateTime && cls->isKindOf(gDateTime)) return kVariantTypeDateTime;
+  if (gDate && cls->isKindOf(gDate)) return kVariantTypeDate;
+  return 0;
+}
 
 void installDateClasses(State &s) {
   gTimeZone = addBuiltin(s, "TimeZone", 16);
@@ -521,6 +535,7 @@ void installDateClasses(State &s) {
   gDate->builtinProperties.push_back(
       prop("GMTOffset", "Double", fn(dateGetGMTOffset), fn(dateSetGMTOffset)));
   gDate->builtinProperties.push_back(prop("SQLDate", "String", fn(dateGetSQL), nullptr, 0));
+  gDate->builtinProperties.push_back(prop("DateValue", "Date", fn(dateGetDateValue), nullptr));
   gDate->builtinProperties.push_back(prop("SQLDateTime", "String", fn(dateGetSQL), nullptr, 1));
   gDate->builtinMethods = {
       method(fn(dateDefaultConstructor), "Constructor()"),

@@ -42,7 +42,7 @@ std::vector<Pair> &pairsOf(REALobject d, const char *what) {
 
 // What a key is compared by: its kind and its value in that kind's terms.
 struct KeyIdentity {
-  int group = 0;  // 0 nil, 1 object, 2 text, 3 integer, 5 real, 6 Boolean
+  int group = 0;  // 0 nil, 1 object, 2 text, 3 integer, 5 real, 6 Boolean, 7 Color, 8 Ptr
   std::string text;
   int64_t i = 0;
   uint64_t u = 0;
@@ -52,11 +52,13 @@ struct KeyIdentity {
 
 KeyIdentity identityOf(REALobject key) {
   KeyIdentity k;
-  switch (variantTypeCode(key)) {
+  int64_t code = variantTypeCode(key);
+  switch (code) {
     case kVariantTypeNil:
       k.group = 0;
       break;
-    case kVariantTypeString: {
+    case kVariantTypeString:
+    case kVariantTypeText: {
       k.group = 2;
       REALstring s = impl_REALGetVariantString(key);
       if (s) {
@@ -74,12 +76,18 @@ KeyIdentity identityOf(REALobject key) {
       break;
     case kVariantTypeSingle:
     case kVariantTypeDouble:
+    case kVariantTypeCurrency:
       k.group = 5;
       k.d = impl_REALGetVariantDouble(key);
       break;
     case kVariantTypeBoolean:
       k.group = 6;
       k.i = impl_REALGetVariantBoolean(key);
+      break;
+    case kVariantTypeColor:
+    case kVariantTypePtr:
+      k.group = code == kVariantTypeColor ? 7 : 8;
+      k.u = impl_REALGetVariantUInt64(key);
       break;
     default:
       k.group = 1;
@@ -98,6 +106,8 @@ bool sameKey(const KeyIdentity &a, const KeyIdentity &b) {
     case 2:
       return a.text == b.text;
     case 3:
+    case 7:
+    case 8:
       return a.u == b.u;
     case 5:
       return a.d == b.d;
@@ -106,11 +116,59 @@ bool sameKey(const KeyIdentity &a, const KeyIdentity &b) {
   }
 }
 
-// The index of the pair whose key matches; -1 when none does. Under the lock.
-int64_t find(const std::vector<Pair> &pairs, REALobject key) {
+// A hash that equal keys share (sameKey): of the group and the value that group compares.
+uint64_t hashOf(const KeyIdentity &k) {
+  uint64_t h = static_cast<uint64_t>(k.group) * 0x9E3779B97F4A7C15ull;
+  switch (k.group) {
+    case 0:
+      return h;
+    case 1:
+      return h ^ std::hash<const void *>()(k.object);
+    case 2:
+      return h ^ std::hash<std::string>()(k.text);
+    case 5:
+      return h ^ std::hash<double>()(k.d == 0 ? 0.0 : k.d);  // -0.0 matches 0.0
+    case 6:
+      return h ^ static_cast<uint64_t>(k.i);
+    default:
+      return h ^ std::hash<uint64_t>()(k.u);
+  }
+}
+
+// Each Dictionary's index from key hashes to pair positions, so that a look-up compares only the
+// keys of one hash. Appending keeps it; removing pairs marks it stale, and the next look-up
+// rebuilds it.
+struct KeyIndex {
+  std::unordered_multimap<uint64_t, size_t> positions;
+  bool valid = false;
+};
+
+std::unordered_map<const void *, KeyIndex> &allIndexes() {
+  static auto *indexes = new std::unordered_map<const void *, KeyIndex>;
+  return *indexes;
+}
+
+KeyIndex &indexOf(REALobject d, const std::vector<Pair> &pairs) {
+  KeyIndex &index = allIndexes()[d];
+  if (!index.valid) {
+    index.positions.clear();
+    for (size_t i = 0; i < pairs.size(); ++i)
+      index.positions.emplace(hashOf(identityOf(pairs[i].key)), i);
+    index.valid = true;
+  }
+  return index;
+}
+
+void staleIndex(REALobject d) {
+  allIndexes()[d].valid = false;
+}
+
+// The index of the pair of d whose key matches; -1 when none does. Under the lock.
+int64_t find(REALobject d, const std::vector<Pair> &pairs, REALobject key) {
   KeyIdentity wanted = identityOf(key);
-  for (size_t i = 0; i < pairs.size(); ++i)
-    if (sameKey(identityOf(pairs[i].key), wanted)) return static_cast<int64_t>(i);
+  auto [first, last] = indexOf(d, pairs).positions.equal_range(hashOf(wanted));
+  for (auto it = first; it != last; ++it)
+    if (sameKey(identityOf(pairs[it->second].key), wanted)) return static_cast<int64_t>(it->second);
   return -1;
 }
 
@@ -143,7 +201,7 @@ void setValue(REALobject d, REALobject key, REALobject value) {
   State &s = state();
   std::lock_guard guard(s.lock);
   std::vector<Pair> &pairs = pairsOf(d, "Dictionary.Value");
-  int64_t at = find(pairs, key);
+  int64_t at = find(d, pairs, key);
   lockObject(value);
   if (at >= 0) {
     REALobject old = pairs[static_cast<size_t>(at)].value;
@@ -152,7 +210,9 @@ void setValue(REALobject d, REALobject key, REALobject value) {
     return;
   }
   lockObject(key);
+  KeyIndex &index = indexOf(d, pairs);  // current: find just made it so
   pairs.push_back({key, value});
+  index.positions.emplace(hashOf(identityOf(key)), pairs.size() - 1);
 }
 
 // "Value(key As Variant) As Variant": KeyNotFoundException for a key it lacks.
@@ -160,7 +220,7 @@ REALobject value(REALobject d, REALobject key) {
   State &s = state();
   std::lock_guard guard(s.lock);
   std::vector<Pair> &pairs = pairsOf(d, "Dictionary.Value");
-  int64_t at = find(pairs, key);
+  int64_t at = find(d, pairs, key);
   if (at < 0) {
     raiseKeyNotFound(s, key);
     return nullptr;
@@ -175,7 +235,7 @@ REALobject lookup(REALobject d, REALobject key, REALobject defaultValue) {
   State &s = state();
   std::lock_guard guard(s.lock);
   std::vector<Pair> &pairs = pairsOf(d, "Dictionary.Lookup");
-  int64_t at = find(pairs, key);
+  int64_t at = find(d, pairs, key);
   REALobject v = at < 0 ? defaultValue : pairs[static_cast<size_t>(at)].value;
   lockObject(v);
   return v;
@@ -202,7 +262,7 @@ REALobject keyAt(REALobject d, RBInteger index) {
 RBBoolean hasKey(REALobject d, REALobject key) {
   State &s = state();
   std::lock_guard guard(s.lock);
-  return find(pairsOf(d, "Dictionary.HasKey"), key) >= 0 ? 1 : 0;
+  return find(d, pairsOf(d, "Dictionary.HasKey"), key) >= 0 ? 1 : 0;
 }
 
 // "Remove(key As Variant)": KeyNotFoundException for a key it lacks.
@@ -210,10 +270,11 @@ void remove(REALobject d, REALobject key) {
   State &s = state();
   std::lock_guard guard(s.lock);
   std::vector<Pair> &pairs = pairsOf(d, "Dictionary.Remove");
-  int64_t at = find(pairs, key);
+  int64_t at = find(d, pairs, key);
   if (at < 0) return raiseKeyNotFound(s, key);
   Pair p = pairs[static_cast<size_t>(at)];
   pairs.erase(pairs.begin() + at);
+  staleIndex(d);
   unlockObject(p.key);
   unlockObject(p.value);
 }
@@ -224,6 +285,7 @@ void removeAll(REALobject d) {
   std::lock_guard guard(s.lock);
   std::vector<Pair> pairs;
   pairs.swap(pairsOf(d, "Dictionary.RemoveAll"));
+  staleIndex(d);
   for (const Pair &p : pairs) {
     unlockObject(p.key);
     unlockObject(p.value);
@@ -259,6 +321,7 @@ void finalizeDictionary(REALobject d) {
   if (it == allPairs().end()) return;
   std::vector<Pair> pairs = std::move(it->second);
   allPairs().erase(it);
+  allIndexes().erase(d);
   for (const Pair &p : pairs) {
     unlockObject(p.key);
     unlockObject(p.value);

@@ -17,44 +17,37 @@
 namespace xhost::detail {
 namespace {
 
-struct Frame {
-  REALobject pending = nullptr;
-  bool unwinds = false;  // a frame of PluginCallFunctionWithExceptionHandler
-};
+using Frame = CallScope::Frame;
 
 // Thrown by host code's raise inside a guarded call, caught by the call. Deliberately no
 // std::exception: plugin code's language-level guards must not take it for one of theirs.
 struct GuardedRaise {};
 
-thread_local std::vector<Frame *> tFrames;
-
-Frame *frameOf(void *p) {
-  return static_cast<Frame *>(p);
-}
+// The innermost frame last; the frames live on their callers' stacks. The library is loaded with
+// the program, so its thread-local state can be reached as the program's own is, without a call
+// per access.
+[[gnu::tls_model("initial-exec")]] thread_local std::vector<Frame *> tFrames;
 
 }  // namespace
 
-CallScope::CallScope() : frame_(new Frame) {
-  tFrames.push_back(frameOf(frame_));
+CallScope::CallScope() {
+  tFrames.push_back(&frame_);
 }
 
 CallScope::~CallScope() {
-  Frame *f = frameOf(frame_);
-  if (!tFrames.empty() && tFrames.back() == f) tFrames.pop_back();
-  if (f->pending) unlockObject(f->pending);
-  delete f;
+  if (!tFrames.empty() && tFrames.back() == &frame_) tFrames.pop_back();
+  if (frame_.pending) unlockObject(frame_.pending);
 }
 
 bool CallScope::pending() const {
-  return frameOf(frame_)->pending != nullptr;
+  return frame_.pending != nullptr;
 }
 
 void CallScope::raisePending() {
-  Frame *f = frameOf(frame_);
-  if (!tFrames.empty() && tFrames.back() == f) tFrames.pop_back();
-  if (!f->pending) return;
-  REALobject e = f->pending;
-  f->pending = nullptr;
+  if (!tFrames.empty() && tFrames.back() == &frame_) tFrames.pop_back();
+  if (!frame_.pending) return;
+  REALobject e = frame_.pending;
+  frame_.pending = nullptr;
   throw HostException(Object::adopt(e));
 }
 

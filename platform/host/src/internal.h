@@ -285,7 +285,8 @@ struct State {
   std::vector<LoadedPlugin> plugins;
   std::vector<std::unique_ptr<HostClass>> classes;      // every class, in order of arrival
   std::unordered_map<std::string, HostClass *> byName;  // lower-case name -> first class
-  std::deque<EventDef> eventDefs;                       // stable addresses
+  HostClass *lastFound = nullptr;  // what findClass answered last (classes stay for the process)
+  std::deque<EventDef> eventDefs;  // stable addresses
   std::deque<EventToken> eventTokens;
   intptr_t nextEventId = 0x1001;
   std::vector<ModuleRec> modules;
@@ -360,6 +361,9 @@ void raiseFromHostCode(REALobject exception);
 
 // arrays.cpp
 bool isArray(REALobject o);  // o must be a live object
+// kVariantTypeArray plus the type code of the elements of a live host array (object arrays of
+// Dates 7, of DateTimes 38, of anything else 9); 0 for an object that is no array. Under the lock.
+int64_t arrayTypeCode(REALobject o);
 
 // memory_blocks.cpp
 void installMemoryBlockClass(State &s);  // the host class "MemoryBlock"
@@ -373,6 +377,8 @@ void installDictionaryClass(State &s);  // "Dictionary" and "KeyNotFoundExceptio
 
 // dates.cpp
 void installDateClasses(State &s);  // "Date", "DateTime" and "TimeZone"
+// The type code of objects of cls: 7 for a Date, 38 for a DateTime (subclasses too), else 0.
+int64_t dateTypeCode(const HostClass *cls);
 
 // folder_items.cpp
 void installFolderItemClass(State &s);  // "FolderItem" and "UnsupportedFormatException"

@@ -27,7 +27,9 @@ std::string *bytesOfBlock(REALobject o, const char *what) {
   return &blockBytes()[o];
 }
 
-void finalizeBlock(REALobject o) { blockBytes().erase(o); }
+void finalizeBlock(REALobject o) {
+  blockBytes().erase(o);
+}
 
 // Raises OutOfMemoryException with this message in the current call from the host.
 void raiseOutOfMemory(const std::string &message) {

@@ -299,6 +299,35 @@ RBBoolean impl_REALGetPropValueObject(REALobject o, const char *name, REALobject
   return readEntry(o, name, Abi::Object, out);
 }
 
+// The typed readers: each reads a property declared with exactly its type.
+RBBoolean impl_REALGetPropValueSingle(REALobject o, const char *name, float *out) {
+  return readEntry(o, name, Abi::F32, out);
+}
+
+RBBoolean impl_REALGetPropValueBoolean(REALobject o, const char *name, RBBoolean *out) {
+  return readEntry(o, name, Abi::U8, out);
+}
+
+RBBoolean impl_REALGetPropValueInt32(REALobject o, const char *name, int32_t *out) {
+  return readEntry(o, name, Abi::I32, out);
+}
+
+RBBoolean impl_REALGetPropValueInt64(REALobject o, const char *name, int64_t *out) {
+  return readEntry(o, name, Abi::I64, out);
+}
+
+RBBoolean impl_REALGetPropValueUInt32(REALobject o, const char *name, uint32_t *out) {
+  return readEntry(o, name, Abi::U32, out);
+}
+
+RBBoolean impl_REALGetPropValueUInt64(REALobject o, const char *name, uint64_t *out) {
+  return readEntry(o, name, Abi::U64, out);
+}
+
+RBBoolean impl_REALGetPropValuePtr(REALobject o, const char *name, void **out) {
+  return readEntry(o, name, Abi::Ptr, out);
+}
+
 // ---------------------------------------------------------------------------------------------
 // The C++ API's part.
 
@@ -334,12 +363,13 @@ PropertyRef apiProperty(PropertyOwner owner, REALobject self, std::string_view c
 
 }  // namespace
 
-void getProperty(PropertyOwner owner, REALobject self, std::string_view className,
-                 std::string_view name, Abi type, void *out) {
-  PropertyRef p = apiProperty(owner, self, className, name, type, "read");
-  if (!p.prop->getter) throw CallError(p.what + " has no getter");
+namespace {
+
+// The accessor's part of a read or write, once the property is found.
+void readFound(const PropertyRef &p, const std::string &what, Abi type, void *out) {
+  if (!p.prop->getter) throw CallError(what + " has no getter");
   if (p.standardGetter() && p.shared)
-    throw CallError(p.what + " is shared but has the standard getter");
+    throw CallError(what + " is shared but has the standard getter");
   CallScope scope;
   getValue(p, out);
   if (scope.pending()) {
@@ -349,15 +379,68 @@ void getProperty(PropertyOwner owner, REALobject self, std::string_view classNam
   }
 }
 
-void setProperty(PropertyOwner owner, REALobject self, std::string_view className,
-                 std::string_view name, Abi type, const void *in) {
-  PropertyRef p = apiProperty(owner, self, className, name, type, "write");
-  if (!p.prop->setter) throw CallError(p.what + " is read-only");
+void writeFound(const PropertyRef &p, const std::string &what, const void *in) {
+  if (!p.prop->setter) throw CallError(what + " is read-only");
   if (p.standardSetter() && p.shared)
-    throw CallError(p.what + " is shared but has the standard setter");
+    throw CallError(what + " is shared but has the standard setter");
   CallScope scope;
   setValue(p, in);
   scope.raisePending();
+}
+
+// A bound property on one object: the object must be alive and of a class chain that holds the
+// declaring level, and the type the one it was bound with.
+PropertyRef boundOn(const PropertyRef &p, REALobject self, Abi type, const char *access) {
+  if (!self) throw CallError(std::string(access) + " of property " + p.what + " of a nil object");
+  ObjRec &r = liveRecord(self, "property access");
+  HostClass *c = r.cls;
+  while (c && c != p.owner) c = c->super;
+  // An object of another chain: the property is found by name on it, as Object::property does.
+  if (!c)
+    return apiProperty(PropertyOwner::Instance, self, p.owner->name, p.prop->name, type, access);
+  if (p.type != type)
+    throw CallError(p.what + " is declared as " + (p.prop->type ? p.prop->type : "nothing") + " (" +
+                    abiName(p.type) + "); the call " + access + "s " + abiName(type));
+  PropertyRef at;
+  at.prop = p.prop;
+  at.owner = p.owner;
+  at.self = self;
+  at.type = p.type;
+  return at;
+}
+
+}  // namespace
+
+void getProperty(PropertyOwner owner, REALobject self, std::string_view className,
+                 std::string_view name, Abi type, void *out) {
+  PropertyRef p = apiProperty(owner, self, className, name, type, "read");
+  readFound(p, p.what, type, out);
+}
+
+void setProperty(PropertyOwner owner, REALobject self, std::string_view className,
+                 std::string_view name, Abi type, const void *in) {
+  PropertyRef p = apiProperty(owner, self, className, name, type, "write");
+  writeFound(p, p.what, in);
+}
+
+std::shared_ptr<const PropertyRef> bindProperty(REALobject self, std::string_view className,
+                                                std::string_view name, Abi type) {
+  PropertyRef p = apiProperty(PropertyOwner::Instance, self, className, name, type, "bind");
+  if (p.standardGetter() || p.standardSetter()) {
+    // The accessor's place in the instance data is checked once, here.
+    std::lock_guard guard(state().lock);
+    (void)p.slot();
+  }
+  p.self = nullptr;
+  return std::make_shared<const PropertyRef>(std::move(p));
+}
+
+void getBound(const PropertyRef &p, REALobject self, Abi type, void *out) {
+  readFound(boundOn(p, self, type, "read"), p.what, type, out);
+}
+
+void setBound(const PropertyRef &p, REALobject self, Abi type, const void *in) {
+  writeFound(boundOn(p, self, type, "write"), p.what, in);
 }
 
 }  // namespace xhost::detail

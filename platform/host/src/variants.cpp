@@ -4,7 +4,11 @@
 // plain values are boxed. Every kind of box is a class of its own under the common host class
 // "Variant", so a box's type code follows from its class ("_VariantUInt32" answers 2, as an
 // Int32 box does, and the plugin tells the two apart by the class). The base level's data (16
-// bytes) holds the value: a held host string at 0 (String boxes only), the number's bits at 8.
+// bytes) holds the value: a held host string at 0 (String and Text boxes), the number's bits at
+// 8 (a Currency as its value times 10,000, a Color as its 32 bits, a Ptr as its address).
+//
+// Objects answer codes of their own through VarType: a Date 7, a DateTime 38, a host array 4096
+// plus the code of its elements, any other object 9.
 //
 // The readers convert between kinds as the host language's Variant does: numbers to each other
 // (a Double to an integer by truncation toward zero, wrapping to the width), numbers and
@@ -13,6 +17,7 @@
 // A nil Variant or an object that is no box reads as 0, false or nil.
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -24,7 +29,20 @@ namespace xhost::detail {
 
 namespace {
 
-enum class Kind : uint8_t { String, Boolean, Integer, UInt32, UInt64, Single, Double };
+enum class Kind : uint8_t {
+  String,
+  Text,
+  Boolean,
+  Integer,
+  Int32,
+  UInt32,
+  UInt64,
+  Single,
+  Double,
+  Currency,
+  Color,
+  Ptr,
+};
 
 struct KindRow {
   Kind kind;
@@ -33,12 +51,17 @@ struct KindRow {
 };
 const KindRow kKinds[] = {
     {Kind::String, "_VariantString", kVariantTypeString},
+    {Kind::Text, "_VariantText", kVariantTypeText},
     {Kind::Boolean, "_VariantBoolean", kVariantTypeBoolean},
     {Kind::Integer, "_VariantInt64", kVariantTypeInt64},
+    {Kind::Int32, "_VariantInt32", kVariantTypeInt32},
     {Kind::UInt32, "_VariantUInt32", kVariantTypeInt32},
     {Kind::UInt64, "_VariantUInt64", kVariantTypeInt64},
     {Kind::Single, "_VariantSingle", kVariantTypeSingle},
     {Kind::Double, "_VariantDouble", kVariantTypeDouble},
+    {Kind::Currency, "_VariantCurrency", kVariantTypeCurrency},
+    {Kind::Color, "_VariantColor", kVariantTypeColor},
+    {Kind::Ptr, "_VariantPtr", kVariantTypePtr},
 };
 constexpr size_t kKindCount = sizeof kKinds / sizeof kKinds[0];
 
@@ -80,8 +103,8 @@ bool kindOf(REALobject o, const char *what, Kind *kind) {
 struct Value {
   Kind kind = Kind::Integer;
   bool present = false;  // false: nil or no box
-  int64_t i = 0;         // Boolean, Integer, UInt32
-  uint64_t u = 0;        // UInt64
+  int64_t i = 0;         // Boolean, Integer, Int32, UInt32, Color; Currency times 10,000
+  uint64_t u = 0;        // UInt64, Ptr
   double d = 0;          // Single, Double
   std::string text;      // String: the host string's bytes
   uint32_t encoding = kEncodingUTF8;
@@ -96,6 +119,7 @@ Value valueOf(REALobject o, const char *what) {
   v.present = true;
   switch (v.kind) {
     case Kind::String:
+    case Kind::Text:
       v.string = load<REALstring>(o, kStringSlot);
       if (v.string) {
         StrRec &r = liveString(v.string, what);
@@ -107,12 +131,18 @@ Value valueOf(REALobject o, const char *what) {
       v.i = load<uint8_t>(o, kNumberSlot) ? 1 : 0;
       break;
     case Kind::Integer:
+    case Kind::Currency:
       v.i = load<int64_t>(o, kNumberSlot);
       break;
+    case Kind::Int32:
+      v.i = load<int32_t>(o, kNumberSlot);
+      break;
     case Kind::UInt32:
+    case Kind::Color:
       v.i = load<uint32_t>(o, kNumberSlot);
       break;
     case Kind::UInt64:
+    case Kind::Ptr:
       v.u = load<uint64_t>(o, kNumberSlot);
       break;
     case Kind::Single:
@@ -146,12 +176,18 @@ uint64_t truncatedUnsigned(double d) {
   return static_cast<uint64_t>(d);
 }
 
+constexpr double kCurrencyScale = 10000.0;
+
 int64_t asInt64(const Value &v) {
   switch (v.kind) {
     case Kind::String:
+    case Kind::Text:
       return truncated(leadingNumber(v.text));
     case Kind::UInt64:
+    case Kind::Ptr:
       return static_cast<int64_t>(v.u);
+    case Kind::Currency:
+      return v.i / 10000;
     case Kind::Single:
     case Kind::Double:
       return truncated(v.d);
@@ -162,9 +198,13 @@ int64_t asInt64(const Value &v) {
 uint64_t asUInt64(const Value &v) {
   switch (v.kind) {
     case Kind::String:
+    case Kind::Text:
       return truncatedUnsigned(leadingNumber(v.text));
     case Kind::UInt64:
+    case Kind::Ptr:
       return v.u;
+    case Kind::Currency:
+      return static_cast<uint64_t>(v.i / 10000);
     case Kind::Single:
     case Kind::Double:
       return truncatedUnsigned(v.d);
@@ -175,9 +215,13 @@ uint64_t asUInt64(const Value &v) {
 double asDouble(const Value &v) {
   switch (v.kind) {
     case Kind::String:
+    case Kind::Text:
       return leadingNumber(v.text);
     case Kind::UInt64:
+    case Kind::Ptr:
       return static_cast<double>(v.u);
+    case Kind::Currency:
+      return static_cast<double>(v.i) / kCurrencyScale;
     case Kind::Single:
     case Kind::Double:
       return v.d;
@@ -188,8 +232,10 @@ double asDouble(const Value &v) {
 bool asBoolean(const Value &v) {
   switch (v.kind) {
     case Kind::String:
+    case Kind::Text:
       return equalsNoCase(v.text, "True");
     case Kind::UInt64:
+    case Kind::Ptr:
       return v.u != 0;
     case Kind::Single:
     case Kind::Double:
@@ -205,6 +251,25 @@ std::string textOfDouble(double d, bool single) {
   std::to_chars_result r = single ? std::to_chars(buf, buf + sizeof buf, static_cast<float>(d))
                                   : std::to_chars(buf, buf + sizeof buf, d);
   return std::string(buf, r.ptr);
+}
+
+// A Currency's text: its digits with the four decimals, trailing zeros (and a bare point) dropped.
+std::string textOfCurrency(int64_t scaled) {
+  uint64_t magnitude =
+      scaled < 0 ? 0 - static_cast<uint64_t>(scaled) : static_cast<uint64_t>(scaled);
+  std::string text = std::to_string(magnitude / 10000);
+  std::string fraction = std::to_string(magnitude % 10000);
+  fraction.insert(0, 4 - fraction.size(), '0');
+  while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
+  if (!fraction.empty()) text += "." + fraction;
+  return scaled < 0 ? "-" + text : text;
+}
+
+// A Color's text as the host language writes it: &h, then alpha, red, green and blue in hex.
+std::string textOfColor(uint32_t c) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "&h%08X", c);
+  return buf;
 }
 
 REALobject makeBox(Kind kind) {
@@ -265,6 +330,12 @@ uint32_t uint32ValueProperty(REALobject o, intptr_t) {
 uint64_t uint64ValueProperty(REALobject o, intptr_t) {
   return impl_REALGetVariantUInt64(o);
 }
+void *ptrValueProperty(REALobject o, intptr_t) {
+  return reinterpret_cast<void *>(static_cast<uintptr_t>(impl_REALGetVariantUInt64(o)));
+}
+uint32_t colorValueProperty(REALobject o, intptr_t) {
+  return impl_REALGetVariantUInt32(o);
+}
 
 REALproperty readOnlyProperty(const char *name, const char *type, void *getter) {
   REALproperty p{};
@@ -281,7 +352,12 @@ int64_t variantTypeCode(REALobject o) {
   State &s = state();
   std::lock_guard guard(s.lock);
   Kind kind;
-  if (!kindOf(o, "the Variant type", &kind)) return kVariantTypeObject;
+  if (!kindOf(o, "the Variant type", &kind)) {
+    HostClass *cls = liveRecord(o, "the Variant type").cls;
+    if (int64_t code = dateTypeCode(cls)) return code;
+    if (int64_t code = arrayTypeCode(o)) return code;
+    return kVariantTypeObject;
+  }
   for (const KindRow &row : kKinds)
     if (row.kind == kind) return row.typeCode;
   return kVariantTypeObject;
@@ -305,6 +381,8 @@ void installVariantClasses(State &s) {
       readOnlyProperty("LongValue", "Int64", reinterpret_cast<void *>(&longValueProperty)),
       readOnlyProperty("UInt32Value", "UInt32", reinterpret_cast<void *>(&uint32ValueProperty)),
       readOnlyProperty("UInt64Value", "UInt64", reinterpret_cast<void *>(&uint64ValueProperty)),
+      readOnlyProperty("PtrValue", "Ptr", reinterpret_cast<void *>(&ptrValueProperty)),
+      readOnlyProperty("ColorValue", "Color", reinterpret_cast<void *>(&colorValueProperty)),
   };
   gVariant = base.get();
   s.byName.emplace(lowerCase(base->name), base.get());
@@ -327,14 +405,18 @@ void installVariantClasses(State &s) {
 // the string; the empty text (nil, or a string of no characters) is boxed as the host's empty
 // string, nil, so that it reads back as nil.
 
-REALobject impl_REALNewVariantString(REALstring value) {
-  REALobject o = makeBox(Kind::String);
+static REALobject makeTextBox(Kind kind, REALstring value, const char *what) {
+  REALobject o = makeBox(kind);
   State &s = state();
   std::lock_guard guard(s.lock);
-  if (isEmptyText(value, "StringToVariant")) value = nullptr;
+  if (isEmptyText(value, what)) value = nullptr;
   if (value) lockString(value);
   store<REALstring>(o, kStringSlot, value);
   return o;
+}
+
+REALobject impl_REALNewVariantString(REALstring value) {
+  return makeTextBox(Kind::String, value, "StringToVariant");
 }
 REALobject impl_REALNewVariantInteger(RBInteger value) {
   return makeNumberBox<int64_t>(Kind::Integer, value);
@@ -366,13 +448,21 @@ REALstring impl_REALGetVariantString(REALobject o) {
   std::string text;
   switch (v.kind) {
     case Kind::String:
+    case Kind::Text:
       if (v.string) lockString(v.string);
       return v.string;
     case Kind::Boolean:
       text = v.i ? "True" : "False";
       break;
     case Kind::UInt64:
+    case Kind::Ptr:
       text = std::to_string(v.u);
+      break;
+    case Kind::Currency:
+      text = textOfCurrency(v.i);
+      break;
+    case Kind::Color:
+      text = textOfColor(static_cast<uint32_t>(v.i));
       break;
     case Kind::Single:
     case Kind::Double:
@@ -436,6 +526,22 @@ Object newVariantUInt32(uint32_t value) {
 }
 Object newVariantUInt64(uint64_t value) {
   return Object::adopt(detail::impl_REALNewVariantUInt64(value));
+}
+Object newVariantInt32(int32_t value) {
+  return Object::adopt(detail::makeNumberBox<int32_t>(detail::Kind::Int32, value));
+}
+Object newVariantCurrency(int64_t tenThousandths) {
+  return Object::adopt(detail::makeNumberBox<int64_t>(detail::Kind::Currency, tenThousandths));
+}
+Object newVariantColor(uint32_t value) {
+  return Object::adopt(detail::makeNumberBox<uint32_t>(detail::Kind::Color, value));
+}
+Object newVariantPtr(const void *value) {
+  return Object::adopt(detail::makeNumberBox<uint64_t>(
+      detail::Kind::Ptr, static_cast<uint64_t>(reinterpret_cast<uintptr_t>(value))));
+}
+Object newVariantText(const String &value) {
+  return Object::adopt(detail::makeTextBox(detail::Kind::Text, value.get(), "a Text Variant"));
 }
 
 int64_t variantType(const Object &value) {

@@ -9,6 +9,7 @@
 // in the instance registry by this library.
 #include <iterator>
 
+#include "bridge/dictionaries.h"
 #include "bridge/string_arrays.h"
 #include "bridge/strings.h"
 #include "classes/errors/cocoa_guard.h"
@@ -65,13 +66,12 @@ REALstring GetReason(REALobject self, intptr_t) {
   return StringOf(self, "GetReason", "reason");
 }
 
-// The user info as a host Dictionary. The dictionary converter of the bridge is not part of the
-// library yet: until it is, the getter answers nil, also for an exception with user info.
+// The user info as a new host Dictionary owned by the caller; nil for an exception without
+// user info and for an object without Cocoa exception.
 REALobject GetUserInfo(REALobject self, intptr_t) {
   if (DebuggingEnabled) LogMessageX("%s%s", kDebugPrefix, "GetUserInfo");
   return GuardedCocoa<REALobject>([&]() -> REALobject {
-    zvk::msg<id>(HandleOf(self), Sel("userInfo"));
-    return nullptr;
+    return NSDictionaryRB(zvk::msg<id>(HandleOf(self), Sel("userInfo")));
   });
 }
 
@@ -93,11 +93,10 @@ REALobject GetCallStackSymbols(REALobject self) {
 
 // Raises a new Cocoa exception, which leaves through the host's frames to the nearest guarded
 // region of a plugin function that called back into host code, or else to the uncaught-exception
-// handler. Not guarded: raising is its purpose. The user info arrives once the dictionary
-// converter exists; until then the exception carries none.
+// handler. Not guarded: raising is its purpose. The user info is the host Dictionary converted
+// (nil stays nil).
 void RaiseExceptionShared(REALstring name, REALstring reason, REALobject userInfo) {
-  (void)userInfo;
-  id info = nil;
+  id info = NewNSDictionary(userInfo);
   id cocoaName = zvk::msg<id>(
       reinterpret_cast<id>(const_cast<__CFString *>(RBString2CFString(name))), Sel("autorelease"));
   id cocoaReason =

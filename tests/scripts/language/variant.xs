@@ -61,3 +61,36 @@ For Each k As Variant In kinds
       Str(k IsA _VariantDouble) + " " + Str(k IsA _VariantBoolean) + " " + _
       Str(k IsA _VariantString) + " " + Str(k IsA Variant)
 Next
+
+' A value boxes as the kind of the type it was converted to: typed variables give the host's
+' Int32, UInt32, UInt64, Single, Currency, Color, Ptr and Text boxes; literals and computed
+' values are Integer, Double, Boolean or String. Arrays become host arrays of their element
+' type's code; a Date and a DateTime answer codes of their own.
+Var i32 As Int32 = -7
+Var i16 As Int16 = 3
+Var u8 As UInt8 = 200
+Var u32 As UInt32 = 4294967295
+Var u64 As UInt64 = &hFFFFFFFFFFFFFFFF
+Var sgl As Single = 1.5
+Var cur As Currency = 1.23456
+Var col As Color = &cFF000080
+Var ptr As Ptr = 4096
+Var txt As Text = "text"
+Var typed() As Variant = Array(i32, i16, u8, u32, u64, sgl, cur, col, ptr, txt, i32 + 1)
+For Each k As Variant In typed
+  Print Str(VarType(k)) + " " + Str(k) + " " + Str(k IsA _VariantInt32) + " " + _
+      Str(k IsA _VariantUInt32) + " " + Str(k IsA _VariantUInt64) + " " + _
+      Str(k IsA _VariantCurrency) + " " + Str(k IsA _VariantText)
+Next
+Var back As Color = typed(7)
+Print back
+Var ints() As Int32
+Var texts() As String
+Var dates() As Date
+Var times() As DateTime
+Var objects() As Variant
+For Each a As Variant In Array(ints, texts, dates, times, objects)
+  Print VarType(a)
+Next
+Print VarType(New Date)
+Print VarType(New DateTime(0, Nil))

@@ -1,6 +1,7 @@
 ' Core Foundation and Core Text objects that no earlier test of the order takes get the Core
 ' Foundation wrapper of their type, or CFObjectZVK where the host has no class for the type
-' (CFBagZVK, CFBundleZVK, ...); the null object and the type identifier 1 give nil.
+' (CFBagZVK, CFBundleZVK, ...); the null object and the type identifier 1 give nil. A CTFont is
+' toll-free bridged with NSFont, so the class chain takes it first, as a font.
 
 Function WrapperOf(v As Variant) As String
   If v Is Nil Then Return "nil"

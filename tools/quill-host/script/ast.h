@@ -23,6 +23,26 @@ struct TypeName {
 struct Expr;
 using ExprPtr = std::unique_ptr<Expr>;
 
+struct Routine;
+struct ClassEntry;
+struct PropertyEntry;
+struct Member;
+
+// What a name or member expression reached the last time it ran, so that the next run finds it
+// again without looking the name up: for a member, keyed by the receiver's run-time and declared
+// classes; for a name that is no variable, what the script's routines and the plugin's global
+// members answer for it.
+struct MemberCache {
+  bool filled = false;
+  const ClassEntry *runtime = nullptr;
+  const ClassEntry *declared = nullptr;
+  bool memoryBlock = false;                 // the host's MemoryBlock: its members come first
+  const Routine *method = nullptr;          // a routine of the script (a method of `owner`)
+  const ClassEntry *owner = nullptr;        //
+  const PropertyEntry *property = nullptr;  // else a property
+  std::vector<const Member *> candidates;   // else the overloads of a plugin member
+};
+
 enum class ExprKind : uint8_t {
   Integer,
   Double,
@@ -53,6 +73,9 @@ struct Expr {
   ExprPtr left, right;
   std::vector<ExprPtr> args;
   bool hasParens = false;  // Call/New: written with parentheses
+  // Name: the name's number (see Interpreter::nameId), found when it first runs.
+  mutable uint32_t nameId = 0;
+  mutable std::unique_ptr<MemberCache> members;  // Name, Member: see MemberCache
 
   Expr() = default;
   ~Expr();
@@ -73,6 +96,7 @@ struct Param {
   bool optional = false;
   ExprPtr defaultValue;
   Pos pos;
+  mutable uint32_t nameId = 0;  // see Expr::nameId
 };
 
 // A Function, Sub or Event handler.
@@ -99,6 +123,7 @@ struct VarName {
   bool array = false;
   std::vector<ExprPtr> bounds;  // "a(4)": the last index of each dimension
   Pos pos;
+  mutable uint32_t nameId = 0;  // see Expr::nameId
 };
 
 struct CaseClause {
@@ -116,6 +141,7 @@ struct CatchClause {
   std::string className;  // "" to catch anything
   Block body;
   Pos pos;
+  mutable uint32_t nameId = 0;  // of var; see Expr::nameId
 };
 
 enum class StmtKind : uint8_t {

@@ -5,6 +5,7 @@
 // declaration implies. The call runs inside a host call scope: an exception the plugin raises is
 // pending until the function returns and then travels on as a script exception. Arguments are
 // lent to the plugin; a String or object result is one reference the script takes over.
+#include <cmath>
 #include <cstring>
 
 #include "script/interp.h"
@@ -107,7 +108,11 @@ CValue Interpreter::toC(const Value &v, const Type &t, Pos pos) {
       c.u8 = v.truthy() ? 1 : 0;
       break;
     case Base::String:
+    case Base::Text:
       c.str = v.str.get();
+      break;
+    case Base::Currency:
+      c.i64 = std::llround(v.asDouble() * 10000.0);
       break;
     case Base::Color:
       c.u32 = static_cast<uint32_t>(v.i);
@@ -169,7 +174,10 @@ Value Interpreter::fromC(const CValue &c, const Type &t, bool adopt) {
     case Base::Boolean:
       return Value::boolean(c.u8 != 0);
     case Base::String:
+    case Base::Text:
       return Value::string(adopt ? xhost::String::adopt(c.str) : xhost::String::borrow(c.str));
+    case Base::Currency:
+      return Value::number(static_cast<double>(c.i64) / 10000.0);
     case Base::Color:
       return Value::color(c.u32);
     case Base::Ptr:
@@ -182,7 +190,8 @@ Value Interpreter::fromC(const CValue &c, const Type &t, bool adopt) {
 }
 
 Value Interpreter::callMembers(const std::vector<const Member *> &candidates, const Value *self,
-                               std::vector<Arg> &args, Pos pos, const std::string &what) {
+                               std::vector<Arg> &args, Pos pos, std::string_view owner,
+                               std::string_view name) {
   const Member *best = nullptr;
   int bestCost = 0;
   for (const Member *m : candidates) {
@@ -217,73 +226,95 @@ Value Interpreter::callMembers(const std::vector<const Member *> &candidates, co
     for (const Arg &a : args) given += (given.empty() ? "" : ", ") + kindName(a.value);
     std::string declared;
     for (const Member *m : candidates) declared += " \"" + m->sig.text + "\"";
+    std::string what =
+        owner.empty() ? std::string(name) : std::string(owner) + "." + std::string(name);
     throw SyntaxError(pos,
                       "no declaration of " + what + " takes (" + given + "); declared:" + declared);
   }
   if (!best->function) throw SyntaxError(pos, best->what() + " has no function");
 
   const auto &params = best->sig.params;
-  std::vector<Value> held(params.size());
-  std::vector<CValue> cargs;
-  std::vector<xhost::Abi> abis;
-  std::vector<CValue> slots(params.size());
-  std::vector<xhost::Array> hostArrays(params.size());
-  cargs.reserve(params.size() + 1);
+  // Per parameter: the converted value the plugin borrows, a ByRef parameter's slot, a host
+  // array made of a script array.
+  struct ParamState {
+    Value held;
+    CValue slot;
+  };
+  std::vector<ParamState> state(params.size());
+  std::vector<xhost::Array> hostArrays;  // by parameter, once one is an array
+  constexpr size_t kInline = 16;
+  CValue inlineArgs[kInline];
+  std::vector<CValue> moreArgs;
+  CValue *cargs = inlineArgs;
+  if (params.size() + 1 > kInline) {
+    moreArgs.resize(params.size() + 1);
+    cargs = moreArgs.data();
+  }
+  size_t n = 0;
   if (self) {
-    CValue c;
-    std::memset(&c, 0, sizeof c);
-    c.obj = self->objectPtr();
-    cargs.push_back(c);
-    abis.push_back(xhost::Abi::Object);
+    std::memset(&cargs[n], 0, sizeof cargs[n]);
+    cargs[n++].obj = self->objectPtr();
   }
   auto releaseSlots = [&]() {
     for (size_t i = 0; i < params.size(); ++i)
-      if (params[i].byRef) dropC(abiOf(best->paramTypes[i]), slots[i]);
+      if (params[i].byRef) dropC(abiOf(best->paramTypes[i]), state[i].slot);
   };
+  // The C signature is the same on every call of the member: prepared on the first.
+  bool planned = best->plan && best->plan->params().size() == params.size() + (self ? 1 : 0);
+  std::vector<xhost::Abi> abis;
+  if (!planned && self) abis.push_back(xhost::Abi::Object);
   for (size_t i = 0; i < params.size(); ++i) {
-    Type t = best->paramTypes[i];
+    const Type &declared = best->paramTypes[i];
+    Type arrayType;
+    const Type *tp = &declared;
+    Value &held = state[i].held;
     Pos at = i < args.size() && args[i].expr ? args[i].expr->pos : pos;
     if (params[i].paramArray) {
-      held[i] = Value::array(t);
+      held = Value::array(declared);
       for (size_t j = i; j < args.size(); ++j)
-        held[i].arr->items.push_back(convert(args[j].value, t, at, params[i].name));
-      t.array = true;
-    } else if (i < args.size() && t.array && args[i].value.isNil())
-      held[i] = Value::nil();  // reaches the plugin as a nil array
+        held.arr->items.push_back(convert(args[j].value, declared, at, params[i].name));
+      arrayType = declared;
+      arrayType.array = true;
+      tp = &arrayType;
+    } else if (i < args.size() && declared.array && args[i].value.isNil())
+      held = Value::nil();  // reaches the plugin as a nil array
     else if (i < args.size())
-      held[i] = convert(args[i].value, t, at, params[i].name);
+      held = convert(args[i].value, declared, at, params[i].name);
     else if (params[i].defaultValue)
-      held[i] = convert(eval(*params[i].defaultValue), t, pos, params[i].name);
+      held = convert(eval(*params[i].defaultValue), declared, pos, params[i].name);
     else
-      held[i] = defaultValue(t);
+      held = defaultValue(declared);
+    const Type &t = *tp;
     CValue c;
-    if (t.array && held[i].kind == Kind::Array) {
-      hostArrays[i] = arrayToHost(held[i], t, at);
+    if (t.array && held.kind == Kind::Array) {
+      hostArrays.resize(params.size());
+      hostArrays[i] = arrayToHost(held, t, at);
       std::memset(&c, 0, sizeof c);
       c.obj = hostArrays[i].get();
     } else {
-      c = toC(held[i], t, at);
+      c = toC(held, t, at);
     }
     if (params[i].byRef) {
       // The slot owns its value while the plugin may replace it: it releases what it finds
       // there and stores one reference of its own.
-      slots[i] = c;
-      if (abiOf(t) == xhost::Abi::String && c.str) xhost::String(held[i].str).release();
-      if (abiOf(t) == xhost::Abi::Object && c.obj) xhost::Object(held[i].obj->handle).release();
+      state[i].slot = c;
+      if (abiOf(t) == xhost::Abi::String && c.str) xhost::String(held.str).release();
+      if (abiOf(t) == xhost::Abi::Object && c.obj) xhost::Object(held.obj->handle).release();
       std::memset(&c, 0, sizeof c);
-      c.ptr = &slots[i];
-      abis.push_back(xhost::Abi::Ptr);
-    } else {
+      c.ptr = &state[i].slot;
+      if (!planned) abis.push_back(xhost::Abi::Ptr);
+    } else if (!planned) {
       abis.push_back(abiOf(t));
     }
-    cargs.push_back(c);
+    cargs[n++] = c;
   }
 
   xhost::Abi resultAbi = best->sig.hasResult ? abiOf(best->result) : xhost::Abi::Void;
+  if (!planned) best->plan = std::make_shared<const CallPlan>(resultAbi, std::move(abis));
   CValue result;
   {
     xhost::detail::CallScope scope;
-    callC(best->function, resultAbi, abis, cargs.data(), &result);
+    best->plan->call(best->function, cargs, &result);
     if (deferred || scope.pending()) {
       dropC(resultAbi, result);
       releaseSlots();
@@ -297,12 +328,12 @@ Value Interpreter::callMembers(const std::vector<const Member *> &candidates, co
   }
   Value out = best->sig.hasResult ? fromC(result, best->result, true) : Value();
   // The elements the plugin left in the host arrays are the script arrays' now.
-  for (size_t i = 0; i < params.size(); ++i)
-    if (hostArrays[i]) arrayFromHost(hostArrays[i], held[i]);
+  for (size_t i = 0; i < hostArrays.size(); ++i)
+    if (hostArrays[i]) arrayFromHost(hostArrays[i], state[i].held);
   for (size_t i = 0; i < params.size(); ++i) {
     if (!params[i].byRef) continue;
-    Value back = fromC(slots[i], best->paramTypes[i], true);
-    std::memset(&slots[i], 0, sizeof slots[i]);
+    Value back = fromC(state[i].slot, best->paramTypes[i], true);
+    std::memset(&state[i].slot, 0, sizeof state[i].slot);
     if (i < args.size()) assign(*args[i].expr, back);
   }
   return out;
@@ -314,9 +345,10 @@ Value Interpreter::readProperty(const PropertyEntry &p, const Value *self, Pos p
     Value v = withCType(abiOf(p.type), [&](auto tag) -> Value {
       using T = decltype(tag);
       T raw;
-      if (p.scope == PropertyScope::Instance)
-        raw = self->obj->handle.property<T>(p.name, p.owner);
-      else if (p.scope == PropertyScope::Shared)
+      if (p.scope == PropertyScope::Instance) {
+        if (!p.bound) p.bound = xhost::BoundProperty::bind<T>(self->obj->handle, p.name, p.owner);
+        raw = p.bound.read<T>(self->obj->handle);
+      } else if (p.scope == PropertyScope::Shared)
         raw = xhost::Host::get().sharedProperty<T>(p.owner, p.name);
       else
         raw = xhost::Host::get().moduleProperty<T>(p.name);
@@ -357,9 +389,10 @@ void Interpreter::writeProperty(const PropertyEntry &p, const Value *self, const
       } else {
         std::memcpy(&raw, &c, sizeof raw);
       }
-      if (p.scope == PropertyScope::Instance)
-        self->obj->handle.setProperty(p.name, raw, p.owner);
-      else if (p.scope == PropertyScope::Shared)
+      if (p.scope == PropertyScope::Instance) {
+        if (!p.bound) p.bound = xhost::BoundProperty::bind<T>(self->obj->handle, p.name, p.owner);
+        p.bound.write(self->obj->handle, raw);
+      } else if (p.scope == PropertyScope::Shared)
         xhost::Host::get().setSharedProperty(p.owner, p.name, raw);
       else
         xhost::Host::get().setModuleProperty(p.name, raw);
@@ -414,7 +447,7 @@ Value Interpreter::newObject(const std::string &className, std::vector<Arg> &arg
     for (const Member &m : c->methods)
       if (equalsNoCase(m.sig.name, "Constructor")) constructors.push_back(&m);
   if (!constructors.empty()) {
-    callMembers(constructors, &obj, args, pos, cls->name + ".Constructor");
+    callMembers(constructors, &obj, args, pos, cls->name, "Constructor");
     return obj;
   }
   for (const ClassEntry *c = cls; c; c = c->super) {

@@ -6,6 +6,7 @@
 
 #include "script/encodings.h"
 #include "script/interp.h"
+#include "xhost/arrays.h"
 #include "xhost/variant.h"
 
 namespace qh::script {
@@ -129,6 +130,17 @@ bool Interpreter::builtin(const std::string &name, std::vector<Arg> &args, Pos p
     if (v.kind != Kind::Object && !v.isNil())
       throw SyntaxError(pos, "VarType cannot tell the type of a " + kindName(v));
     out = Value::integer(v.isNil() ? 0 : xhost::variantType(v.obj->handle));
+    return true;
+  }
+  if (name == "shrinkingarray") {
+    // The host's test hook: the array as a Variant (a new host array), which drops its last
+    // element at the plugin's n-th upper-bound query, as if host code removed it meanwhile.
+    need(args, 2, 2, "ShrinkingArray", pos);
+    if (args[0].value.kind != Kind::Array)
+      throw SyntaxError(pos, "ShrinkingArray takes an array, not a " + kindName(args[0].value));
+    int64_t queries = integerArg(args, 1, pos, "ShrinkingArray");
+    out = toVariant(args[0].value, pos);
+    xhost::Array::borrow(out.objectPtr()).shrinkAfterQueries(queries);
     return true;
   }
   if (name == "str" || name == "cstr") {

@@ -89,6 +89,11 @@ const std::vector<HostClassRow> &hostClassRows() {
       {"_VariantUInt64", "Variant", {}, {}},
       {"_VariantSingle", "Variant", {}, {}},
       {"_VariantDouble", "Variant", {}, {}},
+      {"_VariantInt32", "Variant", {}, {}},
+      {"_VariantCurrency", "Variant", {}, {}},
+      {"_VariantColor", "Variant", {}, {}},
+      {"_VariantPtr", "Variant", {}, {}},
+      {"_VariantText", "Variant", {}, {}},
       {"Dictionary", nullptr, {{"KeyCount", "Integer"}, {"Count", "Integer"}}, {}},
       {"KeyNotFoundException", "RuntimeException", {}, {"Message", "ErrorNumber"}},
   };
@@ -254,7 +259,7 @@ void Catalog::load(const std::vector<xhost::LoadedPlugin> &plugins) {
     c->kind = ClassKind::Host;
     for (auto [name, type] : row.properties)
       c->properties.push_back(
-          {PropertyScope::Instance, name, typeFromName(type, false), true, true, row.name});
+          {PropertyScope::Instance, name, typeFromName(type, false), true, true, row.name, {}});
     c->constructorProperties = row.constructorProperties;
     for (const auto &[name, declarations] : hostMethodRows())
       if (equalsNoCase(name, row.name)) readHostMethods(*c, declarations);

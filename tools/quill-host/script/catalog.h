@@ -16,6 +16,7 @@
 
 #include "rb_abi.h"
 #include "script/ast.h"
+#include "script/ffi.h"
 #include "script/parser.h"
 #include "script/types.h"
 #include "xhost/host.h"
@@ -29,6 +30,8 @@ struct Member {
   Type result;  // meaningful when sig.hasResult
   void *function = nullptr;
   std::string owner;  // the class or module that declares it
+  // Its C signature, prepared for libffi on the first call.
+  mutable std::shared_ptr<const CallPlan> plan;
   std::string what() const { return owner + "." + sig.text; }
 };
 
@@ -41,6 +44,8 @@ struct PropertyEntry {
   bool readable = false;
   bool writable = false;
   std::string owner;
+  // An instance property, found by the host once and then reached by its accessor.
+  mutable xhost::BoundProperty bound;
 };
 
 struct ConstantEntry {

@@ -50,7 +50,8 @@ bool elementsFit(const Type &from, const Type &to) {
 
 }  // namespace
 
-Value Interpreter::convert(const Value &v, const Type &t, Pos pos, const std::string &what) {
+// The conversion of convert, before the result is marked with the scalar type it now has.
+Value Interpreter::convertValue(const Value &v, const Type &t, Pos pos, const std::string &what) {
   auto fail = [&]() -> Value {
     throw SyntaxError(
         pos, "type mismatch: " + what + " is " + t.name() + ", the value is " + kindName(v));
@@ -82,9 +83,13 @@ Value Interpreter::convert(const Value &v, const Type &t, Pos pos, const std::st
       double d = v.asDouble();
       return Value::number(t.base == Base::Single ? static_cast<double>(static_cast<float>(d)) : d);
     }
+    case Base::Currency:
+      // Four decimals, as the host's Currency keeps them.
+      return v.isNumber() ? Value::number(std::round(v.asDouble() * 10000.0) / 10000.0) : fail();
     case Base::Boolean:
       return v.kind == Kind::Boolean ? v : fail();
     case Base::String:
+    case Base::Text:
       return v.kind == Kind::String ? v : fail();
     case Base::Color:
       return v.kind == Kind::Color ? v : fail();
@@ -103,7 +108,7 @@ Value Interpreter::convert(const Value &v, const Type &t, Pos pos, const std::st
         return fail();
       }
       if (v.kind != Kind::Object) return fail();
-      if (t.className.empty() || Catalog::isA(v.objectPtr(), t.className)) return declaredAs(v, t);
+      if (t.className.empty() || isA(v, t)) return declaredAs(v, t);
       return fail();
     default:  // the Integer types
       if (v.kind == Kind::Integer || v.kind == Kind::Ptr)
@@ -111,6 +116,12 @@ Value Interpreter::convert(const Value &v, const Type &t, Pos pos, const std::st
       if (v.kind == Kind::Double) return Value::integer(narrow(truncated(v.d), t.base));
       return fail();
   }
+}
+
+Value Interpreter::convert(const Value &v, const Type &t, Pos pos, const std::string &what) {
+  Value out = convertValue(v, t, pos, what);
+  if (!t.array && out.kind != Kind::Object && out.kind != Kind::Nil) out.width = t.base;
+  return out;
 }
 
 // A Variant holding one of the host's arrays (a plugin's Variant result) read as an array of a
@@ -142,11 +153,14 @@ int Interpreter::fitCost(const Value &v, const Type &t) const {
       return 6;
     case Base::Double:
       return v.kind == Kind::Double ? 0 : v.kind == Kind::Integer ? 2 : -1;
+    case Base::Currency:
+      return v.kind == Kind::Double ? 1 : v.kind == Kind::Integer ? 3 : -1;
     case Base::Single:
       return v.kind == Kind::Double ? 1 : v.kind == Kind::Integer ? 3 : -1;
     case Base::Boolean:
       return v.kind == Kind::Boolean ? 0 : -1;
     case Base::String:
+    case Base::Text:
       return v.kind == Kind::String ? 0 : -1;
     case Base::Color:
       return v.kind == Kind::Color ? 0 : -1;
@@ -167,7 +181,7 @@ int Interpreter::fitCost(const Value &v, const Type &t) const {
       if (v.kind != Kind::Object) return -1;
       if (t.className.empty()) return 2;
       if (equalsNoCase(v.obj->className, t.className)) return 0;
-      return Catalog::isA(v.objectPtr(), t.className) ? 1 : -1;
+      return isA(v, t) ? 1 : -1;
     default:
       if (v.kind == Kind::Integer) return t.base == Base::Integer ? 0 : 1;
       return v.kind == Kind::Double ? 4 : -1;
@@ -179,14 +193,32 @@ int Interpreter::fitCost(const Value &v, const Type &t) const {
 namespace qh::script {
 
 Value Interpreter::declaredAs(Value v, const Type &t) const {
-  if (t.base == Base::Object && !t.array)
-    v.declared = t.className.empty() ? nullptr : catalog_.findClass(t.className);
+  if (t.base == Base::Object && !t.array) v.declared = classOf(t);
   return v;
+}
+
+const ClassEntry *Interpreter::classOf(const Type &t) const {
+  if (t.className.empty()) return nullptr;
+  if (!t.entry || t.entryCatalog != &catalog_) {
+    t.entry = catalog_.findClass(t.className);
+    t.entryCatalog = &catalog_;
+  }
+  return t.entry;
+}
+
+// The catalog's chains are the host's: a class found there is the answer; anything else (a class
+// the catalog lacks) is asked of the host.
+bool Interpreter::isA(const Value &v, const Type &t) const {
+  if (v.kind == Kind::Object)
+    if (const ClassEntry *want = classOf(t))
+      for (const ClassEntry *c = runtimeClass(v); c; c = c->super)
+        if (c == want) return true;
+  return Catalog::isA(v.objectPtr(), t.className);
 }
 
 const ClassEntry *Interpreter::staticClass(const Value &v) const {
   if (v.declared) return v.declared;
-  return v.kind == Kind::Object ? catalog_.findClass(v.obj->className) : nullptr;
+  return v.kind == Kind::Object ? runtimeClass(v) : nullptr;
 }
 
 bool Interpreter::operatorConvert(const Value &v, const Type &t, Pos pos, Value &out) {
@@ -200,7 +232,7 @@ bool Interpreter::operatorConvert(const Value &v, const Type &t, Pos pos, Value 
   if (candidates.empty()) return false;
   if (v.isNil()) raiseHost("NilObjectException", "This object is Nil (Operator_Convert)");
   std::vector<Arg> none;
-  out = callMembers(candidates, &v, none, pos, cls->name + ".Operator_Convert");
+  out = callMembers(candidates, &v, none, pos, cls->name, "Operator_Convert");
   return true;
 }
 

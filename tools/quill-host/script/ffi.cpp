@@ -3,6 +3,7 @@
 
 #include <ffi.h>
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
@@ -76,29 +77,125 @@ bool isNarrowIntegral(xhost::Abi abi) {
          abi == Abi::U16 || abi == Abi::U32;
 }
 
+// Whether a value of this type travels in a general-purpose register, widened to 64 bits.
+bool inIntegerRegister(xhost::Abi abi) {
+  return abi != xhost::Abi::Void && abi != xhost::Abi::F32 && abi != xhost::Abi::F64;
+}
+
+// An integral or pointer argument as the caller widens it into its register.
+uint64_t widened(xhost::Abi abi, const CValue &c) {
+  using xhost::Abi;
+  switch (abi) {
+    case Abi::I8:
+      return static_cast<uint64_t>(static_cast<int64_t>(c.i8));
+    case Abi::I16:
+      return static_cast<uint64_t>(static_cast<int64_t>(c.i16));
+    case Abi::I32:
+      return static_cast<uint64_t>(static_cast<int64_t>(c.i32));
+    case Abi::U8:
+      return c.u8;
+    case Abi::U16:
+      return c.u16;
+    case Abi::U32:
+      return c.u32;
+    default:
+      return c.u64;
+  }
+}
+
 }  // namespace
 
-void callC(void *fn, xhost::Abi result, const std::vector<xhost::Abi> &params, CValue *args,
-           CValue *out) {
+struct CallPlan::Impl {
+  xhost::Abi result;
+  std::vector<xhost::Abi> params;
   std::vector<ffi_type *> types;
-  std::vector<void *> values;
-  for (size_t i = 0; i < params.size(); ++i) {
-    types.push_back(ffiType(params[i]));
-    values.push_back(&args[i]);
+  ffi_cif cif{};
+  // On x86-64 a function whose arguments and result all travel in general-purpose registers
+  // (integers, pointers, strings, objects; at most six arguments) is called as compiled code
+  // calls it, with each argument widened into its register; any other goes through libffi.
+  bool direct = false;
+};
+
+namespace {
+
+uint64_t callDirect(void *fn, const uint64_t *a, size_t n) {
+  using F0 = uint64_t (*)();
+  using F1 = uint64_t (*)(uint64_t);
+  using F2 = uint64_t (*)(uint64_t, uint64_t);
+  using F3 = uint64_t (*)(uint64_t, uint64_t, uint64_t);
+  using F4 = uint64_t (*)(uint64_t, uint64_t, uint64_t, uint64_t);
+  using F5 = uint64_t (*)(uint64_t, uint64_t, uint64_t, uint64_t, uint64_t);
+  using F6 = uint64_t (*)(uint64_t, uint64_t, uint64_t, uint64_t, uint64_t, uint64_t);
+  switch (n) {
+    case 0:
+      return reinterpret_cast<F0>(fn)();
+    case 1:
+      return reinterpret_cast<F1>(fn)(a[0]);
+    case 2:
+      return reinterpret_cast<F2>(fn)(a[0], a[1]);
+    case 3:
+      return reinterpret_cast<F3>(fn)(a[0], a[1], a[2]);
+    case 4:
+      return reinterpret_cast<F4>(fn)(a[0], a[1], a[2], a[3]);
+    case 5:
+      return reinterpret_cast<F5>(fn)(a[0], a[1], a[2], a[3], a[4]);
+    default:
+      return reinterpret_cast<F6>(fn)(a[0], a[1], a[2], a[3], a[4], a[5]);
   }
-  ffi_cif cif;
-  if (ffi_prep_cif(&cif, FFI_DEFAULT_ABI, static_cast<unsigned>(params.size()), ffiType(result),
-                   types.data()) != FFI_OK)
+}
+
+}  // namespace
+
+CallPlan::CallPlan(xhost::Abi result, std::vector<xhost::Abi> params)
+    : impl_(std::make_unique<Impl>()) {
+  impl_->result = result;
+  impl_->params = std::move(params);
+  for (xhost::Abi a : impl_->params) impl_->types.push_back(ffiType(a));
+  if (ffi_prep_cif(&impl_->cif, FFI_DEFAULT_ABI, static_cast<unsigned>(impl_->params.size()),
+                   ffiType(result), impl_->types.data()) != FFI_OK)
     throw std::runtime_error("libffi cannot prepare this call");
+#if defined(__x86_64__)
+  impl_->direct = impl_->params.size() <= 6 &&
+                  (result == xhost::Abi::Void || inIntegerRegister(result)) &&
+                  std::all_of(impl_->params.begin(), impl_->params.end(), inIntegerRegister);
+#endif
+}
+
+CallPlan::~CallPlan() = default;
+
+const std::vector<xhost::Abi> &CallPlan::params() const {
+  return impl_->params;
+}
+
+void CallPlan::call(void *fn, CValue *args, CValue *out) const {
+  if (impl_->direct) {
+    uint64_t registers[6];
+    for (size_t i = 0; i < impl_->params.size(); ++i)
+      registers[i] = widened(impl_->params[i], args[i]);
+    uint64_t raw = callDirect(fn, registers, impl_->params.size());
+    std::memset(out, 0, sizeof *out);
+    if (impl_->result != xhost::Abi::Void) narrowResult(impl_->result, raw, out);
+    return;
+  }
+  constexpr size_t kInline = 16;
+  void *inlineValues[kInline];
+  std::vector<void *> moreValues;
+  size_t n = impl_->params.size();
+  void **values = inlineValues;
+  if (n > kInline) {
+    moreValues.resize(n);
+    values = moreValues.data();
+  }
+  for (size_t i = 0; i < n; ++i) values[i] = &args[i];
   std::memset(out, 0, sizeof *out);
   union {
     ffi_arg integral;
     CValue value;
   } raw;
   std::memset(&raw, 0, sizeof raw);
-  ffi_call(&cif, FFI_FN(fn), &raw, values.data());
-  if (isNarrowIntegral(result))
-    narrowResult(result, raw.integral, out);
+  ffi_call(&impl_->cif, FFI_FN(fn), &raw, values);
+  if (isNarrowIntegral(impl_->result))
+    narrowResult(impl_->result, raw.integral, out);
   else
     *out = raw.value;
 }

@@ -29,9 +29,22 @@ union CValue {
   REALobject obj;
 };
 
-// Calls fn(args...) with these binary types; the result lands in *out (zeroed first).
-void callC(void *fn, xhost::Abi result, const std::vector<xhost::Abi> &params, CValue *args,
-           CValue *out);
+// A C signature prepared once for libffi, for any number of calls of functions of that
+// signature.
+class CallPlan {
+ public:
+  CallPlan(xhost::Abi result, std::vector<xhost::Abi> params);
+  ~CallPlan();
+  CallPlan(const CallPlan &) = delete;
+  CallPlan &operator=(const CallPlan &) = delete;
+  const std::vector<xhost::Abi> &params() const;
+  // Calls fn(args...); the result lands in *out (zeroed first).
+  void call(void *fn, CValue *args, CValue *out) const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
 
 // A C function made at run time: calling code with the C signature (params) -> result runs
 // handler with the arguments read into CValues; the handler writes the result.

@@ -32,6 +32,7 @@ bool elementTypeOf(const Type &element, xhost::ElementType &out) {
       out = xhost::ElementType::String;
       return true;
     case Base::Object:
+    case Base::Variant:  // the host's Variant arrays hold objects: boxes, objects and nil
       out = xhost::ElementType::Object;
       return true;
     default:
@@ -48,6 +49,7 @@ xhost::Array Interpreter::arrayToHost(const Value &v, const Type &t, Pos pos) {
   const auto &items = v.arr->items;
   try {
     xhost::Array a = xhost::Array::make(type, static_cast<int64_t>(items.size()) - 1);
+    if (t.base == Base::Object && !t.className.empty()) a.declareElementClass(t.className);
     for (size_t i = 0; i < items.size(); ++i) {
       auto at = static_cast<int64_t>(i);
       Value e = convert(items[i], t.element(), pos, "an array element");

@@ -3,6 +3,9 @@
 
 #include <sys/resource.h>
 
+#include <mutex>
+#include <unordered_map>
+
 #include "xhost/host.h"
 
 namespace qh::script {
@@ -23,8 +26,7 @@ size_t stackBudget() {
 Interpreter::Interpreter(const Program &program, Catalog &catalog)
     : program_(program), catalog_(catalog) {
   stackBase_ = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
-  frames_.emplace_back();
-  frames_.back().scopes.emplace_back();  // the script's global variables
+  frames_.emplace_back();  // its first scope holds the script's global variables
   for (const auto &r : program_.routines) {
     std::string key = lowerCase(r->name);
     if (routines_.count(key))
@@ -48,8 +50,8 @@ void Interpreter::run() {
 
 void Interpreter::releaseValues() {
   frames_.resize(1);
-  frames_[0].scopes.clear();
-  frames_[0].scopes.emplace_back();
+  frames_[0].vars.clear();
+  frames_[0].scopeStarts.assign(1, 0);
   frames_[0].self = Value();
   deferred = nullptr;
 }
@@ -61,29 +63,35 @@ void Interpreter::raiseDeferred() {
   std::rethrow_exception(e);
 }
 
-VarPtr Interpreter::findVariable(const std::string &name) {
-  std::string key = lowerCase(name);
+uint32_t Interpreter::nameId(std::string_view name) {
+  static std::mutex lock;
+  static std::unordered_map<std::string, uint32_t> ids;
+  std::lock_guard guard(lock);
+  return ids.emplace(lowerCase(name), static_cast<uint32_t>(ids.size() + 1)).first->second;
+}
+
+VarPtr *Interpreter::findVariable(uint32_t id) {
   Frame &f = frame();
-  for (auto it = f.scopes.rbegin(); it != f.scopes.rend(); ++it) {
-    auto found = it->find(key);
-    if (found != it->end()) return found->second;
-  }
+  for (auto it = f.vars.rbegin(); it != f.vars.rend(); ++it)
+    if (it->id == id) return &it->var;
   if (frames_.size() > 1) {
-    auto &globals = frames_.front().scopes.front();
-    auto found = globals.find(key);
-    if (found != globals.end()) return found->second;
+    // The globals: the first scope of the main code's frame.
+    Frame &main = frames_.front();
+    size_t end = main.scopeStarts.size() > 1 ? main.scopeStarts[1] : main.vars.size();
+    for (size_t i = end; i-- > 0;)
+      if (main.vars[i].id == id) return &main.vars[i].var;
   }
   return nullptr;
 }
 
-void Interpreter::declare(const std::string &name, const Type &t, Value v, Pos pos) {
-  auto &scope = frame().scopes.back();
-  std::string key = lowerCase(name);
-  if (scope.count(key)) throw SyntaxError(pos, "the variable " + name + " is declared twice");
+void Interpreter::declare(uint32_t id, const std::string &name, const Type &t, Value v, Pos pos) {
+  Frame &f = frame();
+  for (size_t i = f.scopeStarts.back(); i < f.vars.size(); ++i)
+    if (f.vars[i].id == id) throw SyntaxError(pos, "the variable " + name + " is declared twice");
   auto var = std::make_shared<Variable>();
   var->type = t;
   var->value = declaredAs(std::move(v), t);
-  scope[key] = std::move(var);
+  f.vars.push_back({id, std::move(var)});
 }
 
 const Routine *Interpreter::findRoutine(const std::string &name) const {
@@ -116,7 +124,6 @@ Value Interpreter::callRoutine(const Routine &r, const Value &self, const ClassE
 
   // Arguments are bound in the caller's frame (defaults too), then the new frame opens.
   Frame callee;
-  callee.scopes.emplace_back();
   callee.self = self;
   callee.owner = owner;
   callee.routine = &r;
@@ -132,7 +139,8 @@ Value Interpreter::callRoutine(const Routine &r, const Value &self, const ClassE
     if (i < args.size()) {
       Arg &a = args[i];
       if (p.byRef) {
-        if (a.expr && a.expr->kind == ExprKind::Name) var = findVariable(a.expr->text);
+        if (a.expr && a.expr->kind == ExprKind::Name)
+          if (VarPtr *found = findVariable(nameId(*a.expr))) var = *found;
         if (var && var->type.name() != t.name())
           throw SyntaxError(a.expr->pos, "ByRef parameter " + p.name + " is " + t.name() +
                                              "; the variable is " + var->type.name());
@@ -153,7 +161,7 @@ Value Interpreter::callRoutine(const Routine &r, const Value &self, const ClassE
     } else {
       throw SyntaxError(pos, "not enough arguments for " + r.name + ": " + p.name + " is missing");
     }
-    callee.scopes.back()[lowerCase(p.name)] = var;
+    callee.vars.push_back({nameId(p, p.name), std::move(var)});
   }
   if (hasParamArray) {
     const Param &p = r.params.back();
@@ -163,7 +171,7 @@ Value Interpreter::callRoutine(const Routine &r, const Value &self, const ClassE
     for (size_t i = fixed; i < args.size(); ++i)
       list.arr->items.push_back(convert(args[i].value, element, pos, p.name));
     t.array = true;
-    callee.scopes.back()[lowerCase(p.name)] = std::make_shared<Variable>(Variable{t, list});
+    callee.vars.push_back({nameId(p, p.name), std::make_shared<Variable>(Variable{t, list})});
   }
 
   Type resultType = r.result.empty() ? Type{} : typeOf(r.result, r.pos);

@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "script/ast.h"
@@ -86,10 +87,24 @@ class Interpreter {
   Value declaredAs(Value v, const Type &t) const;
   // The class whose members and overloads apply to v: the declared one, else the run-time one.
   const ClassEntry *staticClass(const Value &v) const;
+  // The catalog's entry for an object's run-time class (null when the catalog lacks it).
+  const ClassEntry *runtimeClass(const Value &v) const;
+  // The catalog's entry for an object type's class (null for any object or an unknown class).
+  const ClassEntry *classOf(const Type &t) const;
+  // Whether the object v is of the object type t's class (the host's class test).
+  bool isA(const Value &v, const Type &t) const;
 
  private:
+  // A frame's variables are found by the number of their name, innermost first: those of the
+  // open block scopes lie one after another, each scope from where `scopeStarts` says.
+  struct Binding {
+    uint32_t id;
+    VarPtr var;
+  };
   struct Frame {
-    std::vector<std::map<std::string, VarPtr>> scopes;
+    Frame() { scopeStarts.push_back(0); }
+    std::vector<Binding> vars;
+    std::vector<uint32_t> scopeStarts;
     Value self;
     const ClassEntry *owner = nullptr;  // the script class whose routine runs
     const Routine *routine = nullptr;
@@ -97,8 +112,15 @@ class Interpreter {
   };
   // Opens a block scope in the current frame for as long as it lives.
   struct ScopeGuard {
-    explicit ScopeGuard(Interpreter &in) : interp(in) { interp.frame().scopes.emplace_back(); }
-    ~ScopeGuard() { interp.frame().scopes.pop_back(); }
+    explicit ScopeGuard(Interpreter &in) : interp(in) {
+      Frame &f = interp.frame();
+      f.scopeStarts.push_back(static_cast<uint32_t>(f.vars.size()));
+    }
+    ~ScopeGuard() {
+      Frame &f = interp.frame();
+      f.vars.resize(f.scopeStarts.back());
+      f.scopeStarts.pop_back();
+    }
     ScopeGuard(const ScopeGuard &) = delete;
     ScopeGuard &operator=(const ScopeGuard &) = delete;
     Interpreter &interp;
@@ -106,8 +128,23 @@ class Interpreter {
 
   // Frames and names (interp.cpp).
   Frame &frame() { return frames_.back(); }
-  VarPtr findVariable(const std::string &name);
-  void declare(const std::string &name, const Type &t, Value v, Pos pos);
+  // Names are compared by number: every spelling of a name (names ignore case) has one, the
+  // same for the whole process; a node keeps its name's number once it has run.
+  static uint32_t nameId(std::string_view name);
+  template <class Node>
+  static uint32_t nameId(const Node &node, const std::string &name) {
+    if (!node.nameId) node.nameId = nameId(name);
+    return node.nameId;
+  }
+  static uint32_t nameId(const Expr &e) { return nameId(e, e.text); }
+  // The variable of this name the running code sees (its frame's, then the globals); null when
+  // none. It stays valid while its scope is open.
+  VarPtr *findVariable(uint32_t id);
+  Variable *variable(const Expr &name) {
+    VarPtr *v = findVariable(nameId(name));
+    return v ? v->get() : nullptr;
+  }
+  void declare(uint32_t id, const std::string &name, const Type &t, Value v, Pos pos);
   const Routine *findRoutine(const std::string &name) const;
   Type typeOf(const TypeName &t, Pos pos) const;
   void checkClassExists(const std::string &name, Pos pos) const;
@@ -138,9 +175,16 @@ class Interpreter {
   void assign(const Expr &target, Value v);
   void assignIndex(Value target, std::vector<Arg> &args, Value v, Pos pos);
   bool staticTarget(const Expr &left, const ClassEntry *&cls, const ModuleEntry *&mod);
-  Value objectMember(const Value &target, const std::string &name, std::vector<Arg> *args, Pos pos);
+  // site: the expression that names the member, which keeps what it found (null for none).
+  Value objectMember(const Value &target, const std::string &name, std::vector<Arg> *args, Pos pos,
+                     const Expr *site = nullptr);
+  Value objectMemberOf(const Value &target, const std::string &name, std::vector<Arg> *args,
+                       Pos pos, const Expr *site);
+  void findObjectMember(MemberCache &m, const Value &target, const std::string &name, bool hasArgs);
   Value selfMember(const std::string &name, std::vector<Arg> *args, Pos pos, bool &found);
-  Value globalMember(const std::string &name, std::vector<Arg> *args, Pos pos, bool &found);
+  // site: the name's expression, which keeps the global functions found (null for none).
+  Value globalMember(const std::string &name, std::vector<Arg> *args, Pos pos, bool &found,
+                     const Expr *site = nullptr);
 
   // Operators (ops.cpp).
   Value binary(const std::string &op, const Value &l, const Value &r, Pos pos);
@@ -163,8 +207,9 @@ class Interpreter {
   int64_t integerArg(std::vector<Arg> &args, size_t i, Pos pos, const char *fn);
 
   // The plugin's and host's members (binding.cpp).
+  // owner and name say what is called in a message ("NSRectZVK", "Union"; no owner for a global).
   Value callMembers(const std::vector<const Member *> &candidates, const Value *self,
-                    std::vector<Arg> &args, Pos pos, const std::string &what);
+                    std::vector<Arg> &args, Pos pos, std::string_view owner, std::string_view name);
   Value readProperty(const PropertyEntry &p, const Value *self, Pos pos);
   void writeProperty(const PropertyEntry &p, const Value *self, const Value &v, Pos pos);
   Value constantValue(const ConstantEntry &c, Pos pos);
@@ -186,6 +231,7 @@ class Interpreter {
 
   // The host's Variants (variant.cpp).
   bool isVariantBox(const Value &v) const;
+  Value convertValue(const Value &v, const Type &t, Pos pos, const std::string &what);
   Value toVariant(const Value &v, Pos pos);  // a plain value boxed; others as they are
   Value unboxed(const Value &v);             // the value a box holds; others as they are
   bool variantAs(const Value &v, const Type &t, Value &out);  // a box read as t

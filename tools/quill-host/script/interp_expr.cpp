@@ -13,6 +13,7 @@ std::vector<Arg> &orNone(std::vector<Arg> *args, std::vector<Arg> &none) {
 
 std::vector<Arg> Interpreter::evalArgs(const std::vector<ExprPtr> &args) {
   std::vector<Arg> out;
+  out.reserve(args.size());
   for (const ExprPtr &a : args) out.push_back({eval(*a), a.get()});
   return out;
 }
@@ -129,12 +130,12 @@ Value Interpreter::evalChain(const Expr &top) {
   for (auto it = links.rbegin(); it != links.rend(); ++it) {
     const Expr &link = **it;
     if (link.kind == ExprKind::Member) {
-      v = objectMember(v, link.text, nullptr, link.pos);
+      v = objectMember(v, link.text, nullptr, link.pos, &link);
       continue;
     }
     std::vector<Arg> args = evalArgs(link.args);
     if (link.left->kind == ExprKind::Member)
-      v = objectMember(v, link.left->text, &args, link.left->pos);
+      v = objectMember(v, link.left->text, &args, link.left->pos, link.left.get());
     else
       v = index(v, args, link.pos);
   }
@@ -144,7 +145,7 @@ Value Interpreter::evalChain(const Expr &top) {
 Value Interpreter::evalCall(const Expr &e) {
   const Expr &left = *e.left;
   // CType(value, Type): the second argument is a type, not a value.
-  if (left.kind == ExprKind::Name && equalsNoCase(left.text, "ctype") && !findVariable("ctype")) {
+  if (left.kind == ExprKind::Name && equalsNoCase(left.text, "ctype") && !variable(left)) {
     if (e.args.size() != 2 || e.args[1]->kind != ExprKind::Name)
       throw SyntaxError(e.pos, "CType takes a value and a type name");
     Value v = eval(*e.args[0]);
@@ -169,28 +170,38 @@ Value Interpreter::evalNew(const Expr &e) {
 Value Interpreter::evalName(const Expr &e, std::vector<Arg> *args) {
   const std::string &name = e.text;
   std::vector<Arg> none;
-  if (VarPtr v = findVariable(name)) {
+  if (Variable *v = variable(e)) {
     if (!args) return v->value;
     return index(v->value, *args, e.pos);
   }
   bool found = false;
   Value r = selfMember(name, args, e.pos, found);
   if (found) return r;
-  if (const Routine *routine = findRoutine(name))
+  // What the name is when it is neither a variable nor Self's member does not change while the
+  // script runs: the site keeps the routine or the global functions it found.
+  if (const MemberCache *m = e.members.get()) {
+    if (m->method) return callRoutine(*m->method, Value(), nullptr, orNone(args, none), e.pos);
+    return callMembers(m->candidates, nullptr, orNone(args, none), e.pos, {}, name);
+  }
+  if (const Routine *routine = findRoutine(name)) {
+    e.members = std::make_unique<MemberCache>();
+    e.members->method = routine;
     return callRoutine(*routine, Value(), nullptr, orNone(args, none), e.pos);
+  }
   Value out;
   if (builtin(lowerCase(name), orNone(args, none), e.pos, out)) return out;
-  r = globalMember(name, args, e.pos, found);
+  r = globalMember(name, args, e.pos, found, &e);
   if (found) return r;
   if (catalog_.findClass(name) || catalog_.findModule(name))
     throw SyntaxError(e.pos, name + " is a class or module, not a value");
   throw SyntaxError(e.pos, "unknown name " + name);
 }
 
+// Whether left names a class or module (a plain name that is no variable).
 bool Interpreter::staticTarget(const Expr &left, const ClassEntry *&cls, const ModuleEntry *&mod) {
   cls = nullptr;
   mod = nullptr;
-  if (left.kind != ExprKind::Name || findVariable(left.text)) return false;
+  if (left.kind != ExprKind::Name || variable(left)) return false;
   cls = catalog_.findClass(left.text);
   if (!cls) mod = catalog_.findModule(left.text);
   return cls || mod;
@@ -200,8 +211,17 @@ Value Interpreter::evalMember(const Expr &e, std::vector<Arg> *args) {
   const std::string &name = e.text;
   std::vector<Arg> none;
   const Expr &left = *e.left;
-  if (left.kind == ExprKind::Name && equalsNoCase(left.text, "encodings") &&
-      !findVariable(left.text)) {
+  if (left.kind == ExprKind::Name) {
+    if (Variable *v = variable(left)) {
+      // The member's code may assign the variable: the object it holds is kept alive (and a
+      // value of another kind copied) while the member runs.
+      if (v->value.kind != Kind::Object)
+        return objectMember(Value(v->value), name, args, e.pos, &e);
+      std::shared_ptr<ObjectRef> keep = v->value.obj;
+      return objectMemberOf(v->value, name, args, e.pos, &e);
+    }
+  }
+  if (left.kind == ExprKind::Name && equalsNoCase(left.text, "encodings")) {
     const EncodingInfo *enc = encodingByName(name);
     if (!enc) throw SyntaxError(e.pos, "Encodings has no member " + name);
     return Value::encoding(enc->code);
@@ -220,12 +240,12 @@ Value Interpreter::evalMember(const Expr &e, std::vector<Arg> *args) {
           if (equalsNoCase(m.sig.name, name)) candidates.push_back(&m);
       }
       if (!candidates.empty())
-        return callMembers(candidates, nullptr, orNone(args, none), e.pos, cls->name + "." + name);
+        return callMembers(candidates, nullptr, orNone(args, none), e.pos, cls->name, name);
       for (const ClassEntry *c = cls; c; c = c->super) {
         for (const PropertyEntry &p : c->sharedProperties)
           if (equalsNoCase(p.name, name)) {
             Value v = readProperty(p, nullptr, e.pos);
-            return args ? index(v, *args, e.pos) : v;
+            return args ? index(v, *args, e.pos) : Value(std::move(v));
           }
         for (const ConstantEntry &k : c->constants)
           if (equalsNoCase(k.name, name)) return constantValue(k, e.pos);
@@ -235,17 +255,17 @@ Value Interpreter::evalMember(const Expr &e, std::vector<Arg> *args) {
     for (const Member &m : mod->methods)
       if (equalsNoCase(m.sig.name, name)) candidates.push_back(&m);
     if (!candidates.empty())
-      return callMembers(candidates, nullptr, orNone(args, none), e.pos, mod->name + "." + name);
+      return callMembers(candidates, nullptr, orNone(args, none), e.pos, mod->name, name);
     for (const PropertyEntry &p : mod->properties)
       if (equalsNoCase(p.name, name)) {
         Value v = readProperty(p, nullptr, e.pos);
-        return args ? index(v, *args, e.pos) : v;
+        return args ? index(v, *args, e.pos) : Value(std::move(v));
       }
     for (const ConstantEntry &k : mod->constants)
       if (equalsNoCase(k.name, name)) return constantValue(k, e.pos);
     throw SyntaxError(e.pos, "the module " + mod->name + " has no member " + name);
   }
-  return objectMember(eval(left), name, args, e.pos);
+  return objectMember(eval(left), name, args, e.pos, &e);
 }
 
 const Routine *Interpreter::scriptMethod(const ClassEntry *cls, const std::string &name,
@@ -261,8 +281,78 @@ const Routine *Interpreter::scriptMethod(const ClassEntry *cls, const std::strin
   return nullptr;
 }
 
+// What a member of an object is, found by its name once for the object's run-time class
+// (m.runtime) and the class it is declared as (m.declared).
+void Interpreter::findObjectMember(MemberCache &m, const Value &target, const std::string &name,
+                                   bool hasArgs) {
+  m.memoryBlock = isMemoryBlock(target);
+  // A script's method runs by the object's own class (it may override); the plugin's and
+  // host's members are found from the class the value is declared as.
+  if ((m.method = scriptMethod(m.runtime, name, m.owner))) return;
+  const PropertyEntry *prop = nullptr;
+  for (const ClassEntry *c = m.declared; c; c = c->super) {
+    for (const Member &f : c->methods)
+      if (equalsNoCase(f.sig.name, name)) m.candidates.push_back(&f);
+    if (!prop)
+      for (const PropertyEntry &p : c->properties)
+        if (equalsNoCase(p.name, name)) prop = &p;
+  }
+  if (prop && (!hasArgs || m.candidates.empty())) {
+    m.property = prop;
+    m.candidates.clear();
+  }
+}
+
+const ClassEntry *Interpreter::runtimeClass(const Value &v) const {
+  ObjectRef &o = *v.obj;
+  if (!o.entry || o.entryCatalog != &catalog_) {
+    // Most objects are of the very class they are declared as.
+    o.entry = v.declared && v.declared->name == o.className ? v.declared
+                                                            : catalog_.findClass(o.className);
+    o.entryCatalog = &catalog_;
+  }
+  return o.entry;
+}
+
+// A member of an object: a method of its script class, else a property, method or constant of
+// the class it is declared as, found once per site for the classes met there.
+Value Interpreter::objectMemberOf(const Value &target, const std::string &name,
+                                  std::vector<Arg> *args, Pos pos, const Expr *site) {
+  std::vector<Arg> none;
+  const ClassEntry *runtime = runtimeClass(target);
+  if (!runtime) throw SyntaxError(pos, "the class " + target.obj->className + " is unknown");
+  const ClassEntry *cls = staticClass(target);
+  std::unique_ptr<MemberCache> local;
+  if (site && !site->members) site->members = std::make_unique<MemberCache>();
+  if (!site) local = std::make_unique<MemberCache>();
+  MemberCache &m = site ? *site->members : *local;
+  if (!m.filled || m.runtime != runtime || m.declared != cls) {
+    m = MemberCache();
+    m.runtime = runtime;
+    m.declared = cls;
+    findObjectMember(m, target, name, args != nullptr);
+    m.filled = true;
+  }
+  if (m.memoryBlock) {
+    Value out;
+    if (memoryBlockMember(target, name, orNone(args, none), nullptr, pos, out)) return out;
+  }
+  if (m.method) return callRoutine(*m.method, target, m.owner, orNone(args, none), pos);
+  if (m.property) {
+    Value v = readProperty(*m.property, &target, pos);
+    return args ? index(v, *args, pos) : Value(std::move(v));
+  }
+  if (!m.candidates.empty())
+    return callMembers(m.candidates, &target, orNone(args, none), pos, cls->name, name);
+  for (const ClassEntry *c = cls; c; c = c->super)
+    for (const ConstantEntry &k : c->constants)
+      if (equalsNoCase(k.name, name)) return constantValue(k, pos);
+  throw SyntaxError(pos, kindName(target) + " has no member " + name);
+}
+
 Value Interpreter::objectMember(const Value &target, const std::string &name,
-                                std::vector<Arg> *args, Pos pos) {
+                                std::vector<Arg> *args, Pos pos, const Expr *site) {
+  if (target.kind == Kind::Object) return objectMemberOf(target, name, args, pos, site);
   std::vector<Arg> none;
   Value out;
   switch (target.kind) {
@@ -286,38 +376,6 @@ Value Interpreter::objectMember(const Value &target, const std::string &name,
     case Kind::Delegate:
       if (equalsNoCase(name, "Invoke")) return index(target, orNone(args, none), pos);
       break;
-    case Kind::Object: {
-      if (isMemoryBlock(target) &&
-          memoryBlockMember(target, name, orNone(args, none), nullptr, pos, out))
-        return out;
-      const ClassEntry *runtime = catalog_.findClass(target.obj->className);
-      if (!runtime) throw SyntaxError(pos, "the class " + target.obj->className + " is unknown");
-      // A script's method runs by the object's own class (it may override); the plugin's and
-      // host's members are found from the class the value is declared as.
-      const ClassEntry *owner = nullptr;
-      if (const Routine *r = scriptMethod(runtime, name, owner))
-        return callRoutine(*r, target, owner, orNone(args, none), pos);
-      const ClassEntry *cls = staticClass(target);
-      std::vector<const Member *> candidates;
-      const PropertyEntry *prop = nullptr;
-      for (const ClassEntry *c = cls; c; c = c->super) {
-        for (const Member &m : c->methods)
-          if (equalsNoCase(m.sig.name, name)) candidates.push_back(&m);
-        if (!prop)
-          for (const PropertyEntry &p : c->properties)
-            if (equalsNoCase(p.name, name)) prop = &p;
-      }
-      if (prop && (!args || candidates.empty())) {
-        Value v = readProperty(*prop, &target, pos);
-        return args ? index(v, *args, pos) : v;
-      }
-      if (!candidates.empty())
-        return callMembers(candidates, &target, orNone(args, none), pos, cls->name + "." + name);
-      for (const ClassEntry *c = cls; c; c = c->super)
-        for (const ConstantEntry &k : c->constants)
-          if (equalsNoCase(k.name, name)) return constantValue(k, pos);
-      break;
-    }
     default:
       break;
   }
@@ -344,7 +402,7 @@ Value Interpreter::selfMember(const std::string &name, std::vector<Arg> *args, P
 }
 
 Value Interpreter::globalMember(const std::string &name, std::vector<Arg> *args, Pos pos,
-                                bool &found) {
+                                bool &found, const Expr *site) {
   found = true;
   std::vector<Arg> none;
   std::vector<const Member *> candidates;
@@ -353,12 +411,18 @@ Value Interpreter::globalMember(const std::string &name, std::vector<Arg> *args,
       if (equalsNoCase(f.sig.name, name)) candidates.push_back(&f);
   for (const Member &f : catalog_.globalMethods())
     if (equalsNoCase(f.sig.name, name)) candidates.push_back(&f);
-  if (!candidates.empty()) return callMembers(candidates, nullptr, orNone(args, none), pos, name);
+  if (!candidates.empty()) {
+    if (site) {
+      site->members = std::make_unique<MemberCache>();
+      site->members->candidates = candidates;
+    }
+    return callMembers(candidates, nullptr, orNone(args, none), pos, {}, name);
+  }
   for (const auto &m : catalog_.modules()) {
     for (const PropertyEntry &p : m->properties)
       if (equalsNoCase(p.name, name)) {
         Value v = readProperty(p, nullptr, pos);
-        return args ? index(v, *args, pos) : v;
+        return args ? index(v, *args, pos) : Value(std::move(v));
       }
     for (const ConstantEntry &k : m->constants)
       if (equalsNoCase(k.name, name)) return constantValue(k, pos);
@@ -409,7 +473,7 @@ void Interpreter::assign(const Expr &target, Value v) {
   Pos pos = target.pos;
   switch (target.kind) {
     case ExprKind::Name: {
-      if (VarPtr var = findVariable(target.text)) {
+      if (Variable *var = variable(target)) {
         var->value = convert(v, var->type, pos, target.text);
         return;
       }
@@ -454,7 +518,7 @@ void Interpreter::assign(const Expr &target, Value v) {
         }
         if (!setters.empty()) {
           std::vector<Arg> args{{v, nullptr}};
-          callMembers(setters, &obj, args, pos, obj.obj->className + "." + target.text);
+          callMembers(setters, &obj, args, pos, obj.obj->className, target.text);
           return;
         }
       }
@@ -480,7 +544,7 @@ void Interpreter::assign(const Expr &target, Value v) {
                   setters.push_back(&m);
             if (!setters.empty()) {
               args.push_back({v, nullptr});
-              callMembers(setters, &obj, args, pos, obj.obj->className + "." + left.text);
+              callMembers(setters, &obj, args, pos, obj.obj->className, left.text);
               return;
             }
           }

@@ -207,7 +207,7 @@ Flow Interpreter::execVar(const Stmt &s) {
         init = defaultValue(t);
       }
     }
-    declare(n.name, t, std::move(init), n.pos);
+    declare(nameId(n, n.name), n.name, t, std::move(init), n.pos);
   }
   return Flow::Normal;
 }
@@ -216,8 +216,10 @@ Flow Interpreter::execFor(const Stmt &s) {
   ScopeGuard scope(*this);
   const std::string &name = s.target->text;
   Value start = eval(*s.value);
-  if (s.declares) declare(name, typeOf(s.type, s.pos), Value::integer(0), s.target->pos);
-  VarPtr var = findVariable(name);
+  uint32_t id = nameId(*s.target);
+  if (s.declares) declare(id, name, typeOf(s.type, s.pos), Value::integer(0), s.target->pos);
+  VarPtr *found = findVariable(id);
+  VarPtr var = found ? *found : nullptr;
   if (!var) throw SyntaxError(s.target->pos, "unknown variable " + name);
   if (!var->type.isNumber() || var->type.array)
     throw SyntaxError(s.target->pos, "a For loop counts with a number, not " + var->type.name());
@@ -249,8 +251,10 @@ Flow Interpreter::execForEach(const Stmt &s) {
   Value list = eval(*s.value);
   if (list.kind != Kind::Array)
     throw SyntaxError(s.value->pos, "For Each needs an array, not " + kindName(list));
-  if (s.declares) declare(name, typeOf(s.type, s.pos), Value(), s.target->pos);
-  VarPtr var = findVariable(name);
+  uint32_t id = nameId(*s.target);
+  if (s.declares) declare(id, name, typeOf(s.type, s.pos), Value(), s.target->pos);
+  VarPtr *found = findVariable(id);
+  VarPtr var = found ? *found : nullptr;
   if (!var) throw SyntaxError(s.target->pos, "unknown variable " + name);
   for (size_t i = 0; i < list.arr->items.size(); ++i) {
     var->value = convert(list.arr->items[i], var->type, s.target->pos, name);
@@ -330,7 +334,7 @@ Flow Interpreter::execTry(const Stmt &s) {
         if (!handler->var.empty()) {
           Type t = handler->className.empty() ? Type::object("RuntimeException")
                                               : Type::object(handler->className);
-          declare(handler->var, t, ex.exception, handler->pos);
+          declare(nameId(*handler, handler->var), handler->var, t, ex.exception, handler->pos);
         }
         flow = execBlock(handler->body);
       } catch (...) {

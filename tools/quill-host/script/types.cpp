@@ -1,7 +1,9 @@
 // types.cpp: type names and their binary types.
 #include "script/types.h"
 
+#include <array>
 #include <cctype>
+#include <iterator>
 
 namespace qh::script {
 namespace {
@@ -31,6 +33,8 @@ constexpr Row kTypes[] = {
     {"Ptr", Base::Ptr, xhost::Abi::Ptr},
     {"Variant", Base::Variant, xhost::Abi::Object},
     {"TextEncoding", Base::TextEncoding, xhost::Abi::Object},
+    {"Currency", Base::Currency, xhost::Abi::I64},
+    {"Text", Base::Text, xhost::Abi::String},
 };
 
 }  // namespace
@@ -41,9 +45,9 @@ Type typeFromName(std::string_view name, bool array) {
     array = true;
   }
   for (const Row &r : kTypes)
-    if (equalsNoCase(name, r.name)) return Type{r.base, {}, array};
-  if (equalsNoCase(name, "Object")) return Type{Base::Object, {}, array};
-  return Type{Base::Object, std::string(name), array};
+    if (equalsNoCase(name, r.name)) return Type{r.base, {}, array, nullptr, nullptr};
+  if (equalsNoCase(name, "Object")) return Type{Base::Object, {}, array, nullptr, nullptr};
+  return Type{Base::Object, std::string(name), array, nullptr, nullptr};
 }
 
 std::string Type::name() const {
@@ -62,9 +66,15 @@ std::string Type::name() const {
 
 xhost::Abi abiOf(const Type &t) {
   if (t.array) return xhost::Abi::Object;
-  for (const Row &r : kTypes)
-    if (r.base == t.base) return r.abi;
-  return xhost::Abi::Object;
+  // The table by base type, the first row of each base answering.
+  static const std::array<xhost::Abi, 256> byBase = [] {
+    std::array<xhost::Abi, 256> a;
+    a.fill(xhost::Abi::Object);
+    for (auto r = std::rbegin(kTypes); r != std::rend(kTypes); ++r)
+      a[static_cast<uint8_t>(r->base)] = r->abi;
+    return a;
+  }();
+  return byBase[static_cast<uint8_t>(t.base)];
 }
 
 }  // namespace qh::script

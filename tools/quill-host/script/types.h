@@ -30,16 +30,25 @@ enum class Base : uint8_t {
   Variant,       // any value; the host's Variant class where one crosses into the plugin
   Object,        // an object of `className` ("" for any object)
   TextEncoding,  // the script's own encoding values (Encodings.UTF8)
+  Currency,      // a Double kept to four decimals; crosses as its ten-thousandths
+  Text,          // a String the host boxes as a Text where it becomes a Variant
 };
+
+struct ClassEntry;
 
 struct Type {
   Base base = Base::Variant;
   std::string className;  // Object: the class as written
   bool array = false;     // an array of elements of this type
+  // Object: the catalog's entry for className once it was looked up (Interpreter::classOf).
+  mutable const ClassEntry *entry = nullptr;
+  mutable const void *entryCatalog = nullptr;
 
-  static Type of(Base b) { return Type{b, {}, false}; }
-  static Type object(std::string name) { return Type{Base::Object, std::move(name), false}; }
-  Type element() const { return Type{base, className, false}; }
+  static Type of(Base b) { return Type{b, {}, false, nullptr, nullptr}; }
+  static Type object(std::string name) {
+    return Type{Base::Object, std::move(name), false, nullptr, nullptr};
+  }
+  Type element() const { return Type{base, className, false, nullptr, nullptr}; }
   bool isInteger() const { return base <= Base::UInt8; }
   bool isNumber() const { return base <= Base::Single; }
   std::string name() const;  // as the host language writes it: "Integer", "NSRectZVK", "String()"

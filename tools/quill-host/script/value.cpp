@@ -130,10 +130,12 @@ Value defaultValue(const Type &t) {
   switch (t.base) {
     case Base::Double:
     case Base::Single:
+    case Base::Currency:
       return Value::number(0);
     case Base::Boolean:
       return Value::boolean(false);
     case Base::String:
+    case Base::Text:
       return Value::string(xhost::String());
     case Base::Color:
       return Value::color(0);

@@ -29,6 +29,9 @@ struct ObjectRef {
   ObjectRef &operator=(const ObjectRef &) = delete;
   xhost::Object handle;
   std::string className;  // kept so that a fault report can name a dead object's class
+  // The catalog's entry for className, found once (Interpreter::runtimeClass).
+  const ClassEntry *entry = nullptr;
+  const void *entryCatalog = nullptr;
 };
 
 struct Value;
@@ -66,6 +69,10 @@ struct Value {
   std::shared_ptr<ObjectRef> obj;
   std::shared_ptr<ArrayData> arr;
   std::shared_ptr<RoutineRef> fn;
+  // The scalar type the value was last converted to (a variable's, a parameter's, an element's):
+  // where it becomes a Variant, an Int32 makes an Int32 box, a Single a Single box, a Text a
+  // Text box. Base::Variant when no such type is known (a literal, a computed value).
+  Base width = Base::Variant;
   // The class the host's compiler knows the value as: the declared type of the variable,
   // parameter, property, element or result it came from (also for Nil). Members and overloads
   // are chosen by it, as compiled host code chooses them; null when only the run-time class is

@@ -61,6 +61,9 @@ Boolean CFDictionaryContainsKey(CFDictionaryRef dict, const void *key);
 // Stores value under key. A new entry retains key and value; an existing entry keeps its key,
 // retains the new value and releases the old one.
 void CFDictionarySetValue(CFMutableDictionaryRef dict, const void *key, const void *value);
+// Fills keys[i] and values[i] with the entries, borrowed, in one order for both; either array
+// may be NULL. Each array needs room for CFDictionaryGetCount entries.
+void CFDictionaryGetKeysAndValues(CFDictionaryRef dict, const void **keys, const void **values);
 // Removes the entry of key, releasing its key and value; nothing happens when there is none.
 void CFDictionaryRemoveValue(CFMutableDictionaryRef dict, const void *key);
 

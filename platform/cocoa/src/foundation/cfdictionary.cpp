@@ -1,5 +1,7 @@
 // cfdictionary.cpp: Core Foundation dictionaries with custom key and value callbacks, and the
-// class chain they answer to: NSDictionary > NSMutableDictionary > __NSCFDictionary.
+// class chain they answer to: NSDictionary > NSMutableDictionary > __NSCFDictionary. Every
+// dictionary, CF-made or Foundation-made (nsdictionary.cpp), is a DictionaryObject over one
+// table, so the CF functions and the NSDictionary methods reach the same entries.
 //
 // A dictionary keeps its entries in an open-addressing table (absl's flat hash map) whose hash
 // and equality are the key callbacks, called only where they are set: a null hash hashes the
@@ -74,7 +76,7 @@ Table &table_of(CFDictionaryRef dict, const char *function) {
   return *table;
 }
 
-// ---- Instance side of __NSCFDictionary.
+// ---- Instance side of every dictionary, CF-made or Foundation-made.
 
 NSUInteger count(id self, SEL) {
   return static_cast<DictionaryObject *>(self)->table->entries.size();
@@ -103,7 +105,7 @@ void dealloc(id self, SEL) {
     }
     delete table;
   }
-  static const Class dictionaryClass = cls("__NSCFDictionary");
+  static const Class dictionaryClass = cls("NSDictionary");
   static const SEL deallocSel = sel("dealloc");
   cocoa::send_super<void>(self, dictionaryClass, deallocSel);
 }
@@ -142,16 +144,27 @@ CFHashCode object_hash(const void *value) {
 
 }  // namespace
 
+id make_dictionary_of(Class c, size_t capacity, const CFDictionaryKeyCallBacks *keyCallBacks,
+                      const CFDictionaryValueCallBacks *valueCallBacks) {
+  static const CFDictionaryKeyCallBacks kNoKeyCallBacks{};
+  static const CFDictionaryValueCallBacks kNoValueCallBacks{};
+  id made = class_createInstance(c, 0);
+  static_cast<DictionaryObject *>(made)->table =
+      new Table(capacity, keyCallBacks != nullptr ? *keyCallBacks : kNoKeyCallBacks,
+                valueCallBacks != nullptr ? *valueCallBacks : kNoValueCallBacks);
+  return made;
+}
+
 void register_dictionaries() {
-  register_class({"NSDictionary", "NSObject", "Foundation", 0, kCFDictionaryTypeID, {}, {}});
-  register_class({"NSMutableDictionary", "NSDictionary", "Foundation", 0, 0, {}, {}});
-  register_class({"__NSCFDictionary",
-                  "NSMutableDictionary",
-                  "CoreFoundation",
+  register_class({"NSDictionary",
+                  "NSObject",
+                  "Foundation",
                   sizeof(DictionaryObject),
-                  0,
+                  kCFDictionaryTypeID,
                   kInstanceMethods(),
                   {}});
+  register_class({"NSMutableDictionary", "NSDictionary", "Foundation", 0, 0, {}, {}});
+  register_class({"__NSCFDictionary", "NSMutableDictionary", "CoreFoundation", 0, 0, {}, {}});
 }
 
 }  // namespace cocoa::fn
@@ -185,13 +198,9 @@ CFMutableDictionaryRef CFDictionaryCreateMutable(CFAllocatorRef, CFIndex capacit
     cocoa::rt::fatal("CFDictionaryCreateMutable(): capacity (%ld) cannot be less than zero",
                      capacity);
   cocoa::rt::ensure_bootstrap();
-  static const CFDictionaryKeyCallBacks kNoKeyCallBacks{};
-  static const CFDictionaryValueCallBacks kNoValueCallBacks{};
-  id made = class_createInstance(cocoa::fn::cls("__NSCFDictionary"), 0);
-  static_cast<cocoa::fn::DictionaryObject *>(made)->table = new cocoa::fn::Table(
-      static_cast<size_t>(capacity), keyCallBacks != nullptr ? *keyCallBacks : kNoKeyCallBacks,
-      valueCallBacks != nullptr ? *valueCallBacks : kNoValueCallBacks);
-  return reinterpret_cast<CFMutableDictionaryRef>(made);
+  return reinterpret_cast<CFMutableDictionaryRef>(
+      cocoa::fn::make_dictionary_of(cocoa::fn::cls("__NSCFDictionary"),
+                                    static_cast<size_t>(capacity), keyCallBacks, valueCallBacks));
 }
 
 CFIndex CFDictionaryGetCount(CFDictionaryRef dict) {
@@ -221,6 +230,16 @@ void CFDictionarySetValue(CFMutableDictionaryRef dict, const void *key, const vo
   const void *old = entry->second;
   entry->second = table.retainValue(value);
   table.releaseValue(old);
+}
+
+void CFDictionaryGetKeysAndValues(CFDictionaryRef dict, const void **keys, const void **values) {
+  const auto &entries = cocoa::fn::table_of(dict, "CFDictionaryGetKeysAndValues").entries;
+  size_t i = 0;
+  for (const auto &[key, value] : entries) {
+    if (keys != nullptr) keys[i] = key;
+    if (values != nullptr) values[i] = value;
+    ++i;
+  }
 }
 
 void CFDictionaryRemoveValue(CFMutableDictionaryRef dict, const void *key) {

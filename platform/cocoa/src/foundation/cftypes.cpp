@@ -1,11 +1,12 @@
 // cftypes.cpp: the Core Foundation and Core Text type identifiers, the objects of the types that
-// have no Foundation class of their own, NSSet, and which classes answer _cfTypeID.
+// have no Foundation class of their own, and which classes answer _cfTypeID.
 //
 // As on the real platform, a CF object of a type without a bridged Foundation class (CFBag,
-// CFUUID, CFBundle, the Core Text types) is an instance of the internal class __NSCFType, which
-// carries the type id in the object. The bridged types are instances of their Foundation class
-// or of its internal CF subclass (__NSCFCharacterSet, __NSCFAttributedString, __NSCFError).
-// Only the bridged classes and __NSCFType answer _cfTypeID; a plain NSObject does not.
+// CFUUID, CFBundle, the Core Text types other than CTFont) is an instance of the internal class
+// __NSCFType, which carries the type id in the object. The bridged types are instances of their
+// Foundation class or of its internal CF subclass (__NSCFCharacterSet, __NSCFAttributedString,
+// __NSCFError, NSCTFont for CTFont, which is bridged with NSFont). Only the bridged classes and
+// __NSCFType answer _cfTypeID; a plain NSObject does not.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -23,7 +24,6 @@ namespace {
 // Type ids. CF's own are small numbers; Core Text's are registered later on the real platform,
 // so they lie above CF's here too. One id (kOtherTypeID) belongs to no type the plugin names.
 constexpr CFTypeID kCFBagTypeID = 4;
-constexpr CFTypeID kCFSetTypeID = 17;
 constexpr CFTypeID kCFCharacterSetTypeID = 25;
 constexpr CFTypeID kCFBundleTypeID = 31;
 constexpr CFTypeID kCFUUIDTypeID = 34;
@@ -50,7 +50,6 @@ constexpr OpaqueType kOpaqueTypes[] = {
     {"CFBag", kCFBagTypeID},
     {"CFUUID", kCFUUIDTypeID},
     {"CFBundle", kCFBundleTypeID},
-    {"CTFont", kCTFontTypeID},
     {"CTFontCollection", kCTFontCollectionTypeID},
     {"CTFrame", kCTFrameTypeID},
     {"CTFramesetter", kCTFramesetterTypeID},
@@ -94,135 +93,6 @@ std::span<const MethodRecord> kOpaqueMethods() {
   return table;
 }
 
-// ---- NSSet: the elements, each once by isEqual:, retained, in the order they first came.
-
-struct SetObject : objc_object {
-  std::vector<id> *items;
-};
-
-std::vector<id> &items_of(id set) {
-  return *static_cast<SetObject *>(set)->items;
-}
-
-id make_set_of(const char *className, const id *objects, NSUInteger count) {
-  id set = class_createInstance(cls(className), 0);
-  auto *items = new std::vector<id>;
-  static_cast<SetObject *>(set)->items = items;
-  for (NSUInteger i = 0; i < count; ++i) {
-    bool seen = false;
-    for (id have : *items) {
-      if (have == objects[i] || cocoa::send<BOOL>(have, sel("isEqual:"), objects[i]) != NO) {
-        seen = true;
-        break;
-      }
-    }
-    if (!seen) items->push_back(objc_retain(objects[i]));
-  }
-  return set;
-}
-
-bool makes_mutable_set(id classObject) {
-  static Class mutable_set = cls("NSMutableSet");
-  for (Class c = cocoa::rt::as_class(classObject); c != nullptr; c = c->superclass)
-    if (c == mutable_set) return true;
-  return false;
-}
-
-id set_with_objects_count(id self, SEL, const id *objects, NSUInteger count) {
-  for (NSUInteger i = 0; i < count; ++i) {
-    if (objects[i] == nullptr) {
-      raise(NSInvalidArgumentException,
-            "*** -[__NSPlaceholderSet initWithObjects:count:]: attempt to insert nil object from "
-            "objects[" +
-                std::to_string(i) + "]");
-    }
-  }
-  return autorelease(
-      make_set_of(makes_mutable_set(self) ? "__NSSetM" : "__NSSetI", objects, count));
-}
-id set_(id self, SEL) {
-  return set_with_objects_count(self, nullptr, nullptr, 0);
-}
-id set_with_array(id self, SEL, id array) {
-  std::vector<id> items;
-  id e = cocoa::send<id>(array, sel("objectEnumerator"));
-  for (id o = cocoa::send<id>(e, sel("nextObject")); o != nullptr;
-       o = cocoa::send<id>(e, sel("nextObject")))
-    items.push_back(o);
-  return set_with_objects_count(self, nullptr, items.data(), items.size());
-}
-// alloc/init: an empty set.
-id set_init(id self, SEL) {
-  if (static_cast<SetObject *>(self)->items == nullptr)
-    static_cast<SetObject *>(self)->items = new std::vector<id>;
-  return self;
-}
-NSUInteger set_count(id self, SEL) {
-  return items_of(self).size();
-}
-id set_all_objects(id self, SEL) {
-  return autorelease(make_array(items_of(self)));
-}
-id set_object_enumerator(id self, SEL) {
-  return cocoa::send<id>(set_all_objects(self, nullptr), sel("objectEnumerator"));
-}
-id set_member(id self, SEL, id object) {
-  for (id have : items_of(self)) {
-    if (have == object || cocoa::send<BOOL>(have, sel("isEqual:"), object) != NO) return have;
-  }
-  return nullptr;
-}
-BOOL set_contains(id self, SEL, id object) {
-  return set_member(self, nullptr, object) != nullptr ? YES : NO;
-}
-id set_any_object(id self, SEL) {
-  return items_of(self).empty() ? nullptr : items_of(self).front();
-}
-// "{(\n    a,\n    b\n)}", as the platform prints a set.
-id set_description(id self, SEL) {
-  std::u16string text = u"{(";
-  const std::vector<id> &items = items_of(self);
-  for (size_t i = 0; i < items.size(); ++i) {
-    text += u"\n    " + description_of(items[i]);
-    if (i + 1 < items.size()) text += u",";
-  }
-  text += u"\n)}";
-  return autorelease(make_string(std::move(text)));
-}
-void set_dealloc(id self, SEL) {
-  auto *s = static_cast<SetObject *>(self);
-  if (std::vector<id> *items = s->items) {
-    s->items = nullptr;
-    for (id o : *items) objc_release(o);
-    delete items;
-  }
-  cocoa::send_super<void>(self, cls("NSSet"), sel("dealloc"));
-}
-
-std::span<const MethodRecord> kSetClassMethods() {
-  static const MethodRecord table[] = {
-      {"setWithObjects:count:", imp(set_with_objects_count), "@32@0:8r^@16Q24"},
-      {"set", imp(set_), "@16@0:8"},
-      {"setWithArray:", imp(set_with_array), "@24@0:8@16"},
-  };
-  return table;
-}
-std::span<const MethodRecord> kSetMethods() {
-  static const MethodRecord table[] = {
-      {"init", imp(set_init), "@16@0:8"},
-      {"count", imp(set_count), "Q16@0:8"},
-      {"allObjects", imp(set_all_objects), "@16@0:8"},
-      {"objectEnumerator", imp(set_object_enumerator), "@16@0:8"},
-      {"member:", imp(set_member), "@24@0:8@16"},
-      {"containsObject:", imp(set_contains), "c24@0:8@16"},
-      {"anyObject", imp(set_any_object), "@16@0:8"},
-      {"description", imp(set_description), "@16@0:8"},
-      {"copyWithZone:", imp(copy_of_immutable), "@24@0:8^{_NSZone=}16"},
-      {"dealloc", imp(set_dealloc), "v16@0:8"},
-  };
-  return table;
-}
-
 // ---- Which classes are CF types: the toll-free bridged classes, the internal CF subclasses
 // and __NSCFType. Each answers _cfTypeID; a class listed with an id also carries it.
 struct Bridged {
@@ -245,6 +115,7 @@ constexpr Bridged kBridged[] = {
     {"NSCharacterSet", kCFCharacterSetTypeID},
     {"NSAttributedString", kCFAttributedStringTypeID},
     {"NSError", kCFErrorTypeID},
+    {"NSFont", kCTFontTypeID},
 };
 
 std::span<const MethodRecord> kCFTypeIDMethod() {
@@ -278,8 +149,7 @@ id make_bridged(const std::string &name) {
   if (name == "CFBoolean") return cf_boolean(true);
   if (name == "CFData") return make_data("data", 4);
   if (name == "CFSet") {
-    id one = constant_string("element");
-    return make_set_of("__NSSetI", &one, 1);
+    return make_set({constant_string("element")});
   }
   if (name == "CFDate") return make_date(0);
   if (name == "CFURL") {
@@ -292,14 +162,11 @@ id make_bridged(const std::string &name) {
   if (name == "CFCharacterSet") return class_createInstance(cls("__NSCFCharacterSet"), 0);
   if (name == "CFAttributedString") return class_createInstance(cls("__NSCFAttributedString"), 0);
   if (name == "CFError") return class_createInstance(cls("__NSCFError"), 0);
+  if (name == "CTFont") return class_createInstance(cls("NSCTFont"), 0);
   return nullptr;
 }
 
 }  // namespace
-
-id make_set(const std::vector<id> &items) {
-  return make_set_of("__NSSetI", items.data(), items.size());
-}
 
 id create_cf_object(const char *typeName) {
   if (typeName == nullptr) return nullptr;
@@ -317,15 +184,13 @@ void register_cf_types() {
                   kPerObjectTypeID,
                   kOpaqueMethods(),
                   {}});
-  register_class({"NSSet", "NSObject", "Foundation", sizeof(SetObject), kCFSetTypeID, kSetMethods(),
-                  kSetClassMethods()});
-  register_class({"NSMutableSet", "NSSet", "Foundation", 0, 0, {}, {}});
-  register_class({"__NSSetI", "NSSet", "CoreFoundation", 0, 0, {}, {}});
-  register_class({"__NSSetM", "NSMutableSet", "CoreFoundation", 0, 0, {}, {}});
   register_class({"__NSCFCharacterSet", "NSMutableCharacterSet", "CoreFoundation", 0, 0, {}, {}});
   register_class(
       {"__NSCFAttributedString", "NSMutableAttributedString", "CoreFoundation", 0, 0, {}, {}});
   register_class({"__NSCFError", "NSError", "CoreFoundation", 0, 0, {}, {}});
+  // Fonts are toll-free bridged: a CTFont is an NSFont (of this internal subclass), so Cocoa
+  // code sees it as a font and CF code as a CTFont.
+  register_class({"NSCTFont", "NSFont", "CoreText", 0, 0, {}, {}});
   for (const Bridged &b : kBridged) {
     Class c = cls(b.className);
     if (c == nullptr) cocoa::rt::fatal("the bridged class %s is not registered", b.className);

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cocoa/cfdictionary.h"
 #include "cocoa/foundation.h"
 #include "runtime/runtime.h"
 
@@ -52,14 +53,20 @@ void register_strings();
 void register_arrays();
 void register_exceptions();
 void register_autorelease_pool();
-void register_dictionaries();  // cfdictionary.cpp
-void register_values();        // nsvalue.cpp: NSValue, NSNumber, the CF Booleans, NSNull
-void register_data();          // nsdata.cpp
-void register_dates();         // nsdate.cpp: NSDate, NSTimeZone, NSCalendar, NSDateComponents
-void register_urls();          // nsurl.cpp: NSURL and CFURL
-void register_cf_types();      // cftypes.cpp: __NSCFType, NSSet, which classes answer _cfTypeID
+void register_dictionaries();     // cfdictionary.cpp
+void register_ns_dictionaries();  // nsdictionary.cpp: Foundation's own dictionary classes
+void register_values();           // nsvalue.cpp: NSValue, NSNumber, the CF Booleans, NSNull
+void register_data();             // nsdata.cpp
+void register_dates();            // nsdate.cpp: NSDate, NSTimeZone, NSCalendar, NSDateComponents
+void register_urls();             // nsurl.cpp: NSURL and CFURL
+void register_sets();             // nsset.cpp: NSSet, NSMutableSet
+void register_cf_types();         // cftypes.cpp: __NSCFType, which classes answer _cfTypeID
 void register_framework_classes();
-void register_alert();  // frameworks/alert.cpp
+void register_alert();   // frameworks/alert.cpp
+void register_colors();  // frameworks/color.cpp: NSColorSpace, NSColor and its concrete classes
+// A class of the framework table given room for instanceSize bytes, before any instance of it
+// or of a subclass is made; a missing row is a fatal error.
+Class framework_class_with_storage(const char *name, size_t instanceSize);
 
 // ---- Objects.
 id autorelease(id obj);
@@ -68,6 +75,8 @@ id copy_of_immutable(id self, SEL, NSZone *);
 // FNV-1a over bytes: the hash of the objects whose equality is their bytes.
 NSUInteger fnv1a(const void *bytes, size_t length);
 bool is_kind_of(id obj, Class cls);
+// The class is ancestor or one of its subclasses.
+bool class_inherits(Class c, Class ancestor);
 // The object's description as UTF-16; "(null)" for nil.
 std::u16string description_of(id obj);
 
@@ -88,6 +97,7 @@ bool utf8_to_units(std::string_view utf8, std::u16string &out);
 std::string units_to_utf8(std::u16string_view units);
 constexpr CFTypeID kCFStringTypeID = 7;
 constexpr CFTypeID kCFArrayTypeID = 19;
+constexpr CFTypeID kCFSetTypeID = 17;
 
 // ---- Comparison (string_compare.cpp): the rules of compare:options: for two runs of units,
 // with the current locale's collation when localized. register_strings adds the methods.
@@ -102,6 +112,19 @@ std::u16string format_units(std::u16string_view format, va_list args);
 
 // ---- Arrays (nsarray.cpp).
 id make_array(const std::vector<id> &items);  // +1 immutable; retains the items
+// An element's text inside a collection's description: strings quoted (with '"' and '\'
+// escaped) unless made only of letters, digits and _ . $ / : -; other objects by their
+// description, each line after the first moved in by four spaces.
+std::u16string item_description(id item);
+
+// ---- Sets (nsset.cpp).
+id make_set(const std::vector<id> &items);  // +1 immutable; retains the items, once each
+
+// ---- Dictionaries (cfdictionary.cpp, nsdictionary.cpp).
+// +1 empty dictionary of class c (NSDictionary or a subclass) over a new table with copies of
+// the callback records; null records mean address identity and no retains.
+id make_dictionary_of(Class c, size_t capacity, const CFDictionaryKeyCallBacks *keyCallBacks,
+                      const CFDictionaryValueCallBacks *valueCallBacks);
 
 // ---- Values and numbers (nsvalue.cpp).
 // +1 __NSCFNumber whose objCType is type exactly: one number code or a structure code; nil
@@ -127,7 +150,6 @@ struct CFTypeObject : objc_object {
   CFTypeID typeID;
 };
 constexpr CFTypeID kPerObjectTypeID = ~CFTypeID{0};
-id make_set(const std::vector<id> &items);  // +1 immutable; retains the items, once each
 id create_cf_object(const char *typeName);  // +1, see cocoa/testing.h; nil for an unknown name
 
 // ---- Exceptions (nsexception.cpp).

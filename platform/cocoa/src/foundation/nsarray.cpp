@@ -104,18 +104,6 @@ id make_mutable_array(const id *objects, NSUInteger count) {
   return array;
 }
 
-// Strings print bare in an array's description when they are made only of these; other
-// strings are quoted, with '"' and '\' escaped.
-bool prints_bare(const std::u16string &s) {
-  if (s.empty()) return false;
-  for (char16_t c : s) {
-    bool plain = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
-                 c == u'_' || c == u'.' || c == u'$' || c == u'/' || c == u':' || c == u'-';
-    if (!plain) return false;
-  }
-  return true;
-}
-
 // References held on a run of objects for as long as a sort calls out to its comparator, which
 // may drop the array's own references.
 struct HeldObjects {
@@ -167,9 +155,7 @@ id alloc_with_zone(id self, SEL, NSZone *) {
 
 bool makes_mutable(id classObject) {
   static Class mutable_array = cls("NSMutableArray");
-  for (Class c = cocoa::rt::as_class(classObject); c != nullptr; c = c->superclass)
-    if (c == mutable_array) return true;
-  return false;
+  return class_inherits(cocoa::rt::as_class(classObject), mutable_array);
 }
 
 id array_(id self, SEL) {
@@ -299,22 +285,11 @@ id joined(id self, SEL, id separator) {
 
 // "(\n    a,\n    b\n)", as the real platform prints arrays.
 id description(id self, SEL) {
-  static Class nsstring = cls("NSString");
   std::u16string out = u"(";
   const std::vector<id> &items = items_of(self);
   for (size_t i = 0; i < items.size(); ++i) {
     out += i == 0 ? u"\n    " : u",\n    ";
-    std::u16string text = description_of(items[i]);
-    if (is_kind_of(items[i], nsstring) && !prints_bare(text)) {
-      out += u'"';
-      for (char16_t c : text) {
-        if (c == u'"' || c == u'\\') out += u'\\';
-        out += c;
-      }
-      out += u'"';
-    } else {
-      out += text;
-    }
+    out += item_description(items[i]);
   }
   out += u"\n)";
   return autorelease(make_string(std::move(out)));
@@ -482,7 +457,39 @@ std::span<const MethodRecord> kEnumeratorMethods() {
   return table;
 }
 
+// Strings print bare in a collection's description when they are made only of these.
+bool prints_bare(const std::u16string &s) {
+  if (s.empty()) return false;
+  for (char16_t c : s) {
+    bool plain = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
+                 c == u'_' || c == u'.' || c == u'$' || c == u'/' || c == u':' || c == u'-';
+    if (!plain) return false;
+  }
+  return true;
+}
+
 }  // namespace
+
+std::u16string item_description(id item) {
+  static Class nsstring = cls("NSString");
+  std::u16string text = description_of(item);
+  if (!is_kind_of(item, nsstring) || prints_bare(text)) {
+    // A nested collection's lines move in by one level.
+    std::u16string indented;
+    for (char16_t c : text) {
+      indented += c;
+      if (c == u'\n') indented += u"    ";
+    }
+    return indented;
+  }
+  std::u16string out = u"\"";
+  for (char16_t c : text) {
+    if (c == u'"' || c == u'\\') out += u'\\';
+    out += c;
+  }
+  out += u'"';
+  return out;
+}
 
 id make_array(const std::vector<id> &items) {
   if (items.empty()) return empty_array();

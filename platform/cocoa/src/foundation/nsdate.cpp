@@ -230,6 +230,11 @@ id system_zone() {
 
 // Offsets in whole seconds at an instant, daylight saving included.
 void offsets_at(id zone, double interval, int32_t &raw, int32_t &dst) {
+  if (!std::isfinite(interval)) {  // no instant: the zone's standard offset
+    raw = zone_of(zone).getRawOffset();
+    dst = 0;
+    return;
+  }
   UErrorCode status = U_ZERO_ERROR;
   double ms = std::floor((interval + kSince1970) * 1000.0);
   zone_of(zone).getOffset(ms, false, raw, dst, status);
@@ -359,8 +364,9 @@ auto with_icu_calendar(id self, id zone, Use use) {
   return use(*c->icu);
 }
 
+// A date ICU cannot place (NaN, an infinity) has no components: nil.
 id calendar_components(id self, SEL, NSUInteger units, id date) {
-  if (date == nullptr) return nullptr;
+  if (date == nullptr || !std::isfinite(interval_of(date))) return nullptr;
   id zone = static_cast<CalendarObject *>(self)->timeZone;
   double since1970 = interval_of(date) + kSince1970;
   double whole = std::floor(since1970);
@@ -493,7 +499,12 @@ NSUInteger date_hash(id self, SEL) {
 }
 
 // Always UTC: 2001-01-01 00:00:00 +0000, the year padded to four digits, no fraction.
+// A date that is no number of seconds (NaN, an infinity) prints as that number ("nan", "inf").
 id date_description(id self, SEL) {
+  if (!std::isfinite(interval_of(self))) {
+    double t = interval_of(self);
+    return constant_string(std::isnan(t) ? "nan" : t > 0 ? "inf" : "-inf");
+  }
   static id utc = [] {
     id z = make_fixed_zone(0);
     cocoa::rt::make_immortal(z);

@@ -8,12 +8,15 @@
 
 namespace cocoa::fn {
 
-bool is_kind_of(id obj, Class target) {
-  if (obj == nullptr) return false;
-  for (Class c = obj->isa; c != nullptr; c = c->superclass) {
-    if (c == target) return true;
+bool class_inherits(Class c, Class ancestor) {
+  for (; c != nullptr; c = c->superclass) {
+    if (c == ancestor) return true;
   }
   return false;
+}
+
+bool is_kind_of(id obj, Class target) {
+  return obj != nullptr && class_inherits(obj->isa, target);
 }
 
 id autorelease(id obj) {
@@ -122,10 +125,7 @@ BOOL instances_respond(id self, SEL, SEL query) {
 }
 
 BOOL is_subclass_of_class(id self, SEL, Class target) {
-  for (Class c = cocoa::rt::as_class(self); c != nullptr; c = c->superclass) {
-    if (c == target) return YES;
-  }
-  return NO;
+  return class_inherits(cocoa::rt::as_class(self), target) ? YES : NO;
 }
 
 // Built on first use: the bootstrap may run before this file's static initializers.

@@ -281,12 +281,13 @@ id null_object() {
 
 // ---- NSValue, class side.
 
-id value_with_bytes(id self, SEL, const void *bytes, const char *type) {
+id value_with_bytes(id, SEL, const void *bytes, const char *type) {
   if (type == nullptr)
     raise(NSInvalidArgumentException, "+[NSValue valueWithBytes:objCType:]: NULL type");
   NSUInteger size = 0;
   NSGetSizeAndAlignment(type, &size, nullptr);
-  (void)self;
+  if (bytes == nullptr && size != 0)
+    raise(NSInvalidArgumentException, "+[NSValue valueWithBytes:objCType:]: NULL bytes");
   return autorelease(make_value_of(concrete_value_class(), type, bytes, size));
 }
 
@@ -658,12 +659,13 @@ const char *size_and_alignment(const char *p, size_t &size, size_t &align) {
     ++p;
   };
   switch (*p) {
+    case 'v':
+      ++p;
+      break;
     case 'c':
     case 'C':
     case 'B':
-    case 'v':
-      scalar(*p == 'v' ? 0 : 1);
-      if (size == 0) align = 1;
+      scalar(1);
       break;
     case 's':
     case 'S':
@@ -676,10 +678,18 @@ const char *size_and_alignment(const char *p, size_t &size, size_t &align) {
     case 'f':
       scalar(4);
       break;
+    case '@':  // also a block (@?) and an object with its class name (@"NSString")
+      scalar(8);
+      if (*p == '?') {
+        ++p;
+      } else if (*p == '"') {
+        const char *close = strchr(p + 1, '"');
+        p = close != nullptr ? close + 1 : p + strlen(p);
+      }
+      break;
     case 'q':
     case 'Q':
     case 'd':
-    case '@':
     case '#':
     case ':':
     case '*':

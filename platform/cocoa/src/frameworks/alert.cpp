@@ -140,9 +140,7 @@ std::span<const MethodRecord> kInstanceMethods() {
 
 // After the framework class table: NSAlert is one of its rows, made with no storage of its own.
 void register_alert() {
-  Class alert = cls("NSAlert");
-  if (alert == nullptr) cocoa::rt::fatal("NSAlert is missing from the framework class table");
-  if (alert->instanceSize < sizeof(AlertObject)) alert->instanceSize = sizeof(AlertObject);
+  Class alert = framework_class_with_storage("NSAlert", sizeof(AlertObject));
   add_methods(alert, kInstanceMethods());
   add_methods(alert->peer, kClassMethods());
 }

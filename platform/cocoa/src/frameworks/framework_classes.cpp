@@ -160,6 +160,13 @@ constexpr FrameworkClass kFrameworkClasses[] = {
 
 }  // namespace
 
+Class framework_class_with_storage(const char *name, size_t instanceSize) {
+  Class c = cls(name);
+  if (c == nullptr) cocoa::rt::fatal("%s is missing from the framework class table", name);
+  if (c->instanceSize < instanceSize) c->instanceSize = instanceSize;
+  return c;
+}
+
 void register_framework_classes() {
   for (const FrameworkClass &row : kFrameworkClasses) {
     register_class({row.name, row.superclass, row.framework, 0, 0, {}, {}});

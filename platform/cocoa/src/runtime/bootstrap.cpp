@@ -18,13 +18,16 @@ void (*const kParts[])() = {
     cocoa::fn::register_exceptions,         // NSException
     cocoa::fn::register_autorelease_pool,   // NSAutoreleasePool
     cocoa::fn::register_dictionaries,       // NSDictionary and the CF dictionary class
+    cocoa::fn::register_ns_dictionaries,    // Foundation's dictionary classes and methods
     cocoa::fn::register_values,             // NSValue, NSNumber, the CF Booleans, NSNull
     cocoa::fn::register_data,               // NSData and CFData
     cocoa::fn::register_dates,              // NSDate, NSTimeZone, NSCalendar, NSDateComponents
     cocoa::fn::register_urls,               // NSURL and CFURL
     cocoa::fn::register_framework_classes,  // AppKit and the other frameworks' classes by name
     cocoa::fn::register_alert,              // NSAlert's storage and behaviour
-    cocoa::fn::register_cf_types,           // __NSCFType, NSSet, the bridged classes' type ids
+    cocoa::fn::register_colors,             // NSColorSpace's and NSColor's
+    cocoa::fn::register_sets,               // NSSet, NSMutableSet
+    cocoa::fn::register_cf_types,           // __NSCFType, the bridged classes' type ids
 };
 
 std::atomic<bool> g_done{false};

@@ -83,6 +83,16 @@ class Array {
   // A String array's elements as their bytes ("" for nil).
   std::vector<std::string> texts() const;
 
+  // An object array whose elements host code declared of this class: "Date" and "DateTime"
+  // give the array the type codes of arrays of dates (VarType 4103) and date-times (4134).
+  // CallError for an array of another element type.
+  void declareElementClass(const std::string &className) const;
+  // The test hook of an array that shrinks while the plugin converts it: at the plugin's
+  // queries-th upper-bound query through "RuntimeUBound" (counted from now) the array drops its
+  // last element before it answers, as if host code had removed it meanwhile. Once only; 0
+  // switches the hook off. The C++ API's own reads do not count.
+  void shrinkAfterQueries(int64_t queries) const;
+
  private:
   explicit Array(Object array) : object_(std::move(array)) {}
   Object object_;

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <exception>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -161,8 +162,15 @@ class CallScope {
   bool pending() const;
   void raisePending();  // throws HostException if one is pending; ends the scope's watch
 
+  // What the host's raise records in the innermost call: the exception (one reference), and
+  // whether the call unwinds at a raise by host code (a guarded call).
+  struct Frame {
+    REALobject pending = nullptr;
+    bool unwinds = false;
+  };
+
  private:
-  void *frame_;
+  Frame frame_;  // on the caller's stack, as long as the call
 };
 
 // Properties by name, type-checked against the C++ type; the value travels as raw bytes (a
@@ -172,6 +180,12 @@ void getProperty(PropertyOwner owner, REALobject self, std::string_view classNam
                  std::string_view name, Abi type, void *out);
 void setProperty(PropertyOwner owner, REALobject self, std::string_view className,
                  std::string_view name, Abi type, const void *in);
+// An instance property found once (BoundProperty), and its reads and writes on an object.
+struct PropertyRef;
+std::shared_ptr<const PropertyRef> bindProperty(REALobject self, std::string_view className,
+                                                std::string_view name, Abi type);
+void getBound(const PropertyRef &p, REALobject self, Abi type, void *out);
+void setBound(const PropertyRef &p, REALobject self, Abi type, const void *in);
 
 template <class R, class... A>
 R invoke(const Callable &c, REALobject self, A &&...args) {
@@ -226,6 +240,39 @@ void writeProperty(PropertyOwner owner, REALobject self, std::string_view cls,
 }
 
 }  // namespace detail
+
+// An instance property found by name once and then read and written as compiled host code
+// reaches it: through its accessor or its place in the instance data, with no look-up by name.
+// It serves every object whose class chain holds the class level that declares it; reads and
+// writes check the object and the C++ type as Object::property does.
+class BoundProperty {
+ public:
+  BoundProperty() = default;
+  // The property Object::property<T>(name, asClass) reaches on o; throws CallError as it does.
+  template <class T>
+  static BoundProperty bind(const Object &o, std::string_view name, std::string_view asClass) {
+    BoundProperty b;
+    b.ref_ = detail::bindProperty(o.get(), asClass, name, AbiFor<T>::abi);
+    return b;
+  }
+  explicit operator bool() const { return ref_ != nullptr; }
+  template <class T>
+  T read(const Object &self) const {
+    using TA = AbiFor<T>;
+    typename TA::C raw{};
+    detail::getBound(*ref_, self.get(), TA::abi, &raw);
+    return TA::out(raw);
+  }
+  template <class T>
+  void write(const Object &self, const T &value) const {
+    using TA = AbiFor<T>;
+    typename TA::C raw = TA::in(value);
+    detail::setBound(*ref_, self.get(), TA::abi, &raw);
+  }
+
+ private:
+  std::shared_ptr<const detail::PropertyRef> ref_;
+};
 
 // ---------------------------------------------------------------------------------------------
 template <class R, class... A>
