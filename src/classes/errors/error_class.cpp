@@ -23,23 +23,20 @@ SEL Sel(const char *name) {
   return sel_registerName(name);
 }
 
-id &HandleOf(REALobject self) {
-  return *reinterpret_cast<id *>(reinterpret_cast<unsigned char *>(self) + kREALobjectDataOffset);
-}
-
 void NSErrorConstructor(REALobject) {
   if (DebuggingEnabled) LogMessageX("%s%s", kDebugPrefix, "NSErrorConstructor");
   CocoaInit();
 }
 
 void NSErrorDestructor(REALobject self) {
-  if (DebuggingEnabled) LogMessageX("%s%s %p", kDebugPrefix, "NSErrorDestructor", HandleOf(self));
-  if (HandleOf(self)) GuardedCocoa<void>([&] { UnregisterInstance(self); });
+  if (DebuggingEnabled)
+    LogMessageX("%s%s %p", kDebugPrefix, "NSErrorDestructor", WrapperHandleOf(self));
+  if (WrapperHandleOf(self)) GuardedCocoa<void>([&] { UnregisterInstance(self); });
 }
 
 // A constructor on an object that already holds an error raises and changes nothing.
 bool AlreadyInitialized(REALobject self) {
-  id handle = HandleOf(self);
+  id handle = WrapperHandleOf(self);
   if (!handle) return false;
   if (DebuggingEnabled)
     NSLog(reinterpret_cast<id>(const_cast<__CFString *>(CFSTR("ref: %@\n"))), handle);
@@ -70,8 +67,8 @@ void ConstructorError(REALobject self, REALstring domain, RBInteger code, REALob
   if (AlreadyInitialized(self)) return;
   CocoaInit();
   GuardedCocoa<void>([&] {
-    HandleOf(self) = MakeError(domain, code, userInfo, false);
-    if (HandleOf(self)) RegisterInstance(HandleOf(self), self);
+    WrapperHandleOf(self) = MakeError(domain, code, userInfo, false);
+    if (WrapperHandleOf(self)) RegisterInstance(WrapperHandleOf(self), self);
   });
 }
 
@@ -94,7 +91,7 @@ void ConstructorHandle(REALobject self, RBInteger address) {
     return;
   }
   GuardedCocoa<void>([&] {
-    HandleOf(self) = zvk::msg<id>(error, Sel("retain"));
+    WrapperHandleOf(self) = zvk::msg<id>(error, Sel("retain"));
     if (DebuggingEnabled) LogMessageX("%s%s %p", kDebugPrefix, "ref", error);
     RegisterInstance(error, self);
   });
@@ -102,14 +99,15 @@ void ConstructorHandle(REALobject self, RBInteger address) {
 
 RBInteger GetCode(REALobject self, intptr_t) {
   if (DebuggingEnabled) LogMessageX("%s%s", kDebugPrefix, "code");
-  return GuardedCocoa<RBInteger>([&] { return zvk::msg<NSInteger>(HandleOf(self), Sel("code")); });
+  return GuardedCocoa<RBInteger>(
+      [&] { return zvk::msg<NSInteger>(WrapperHandleOf(self), Sel("code")); });
 }
 
 // A string property of the error as a new host string; nil for nil.
 REALstring StringOf(REALobject self, const char *selector) {
   if (DebuggingEnabled) LogMessageX("%s%s", kDebugPrefix, selector);
   return GuardedCocoa<REALstring>([&]() -> REALstring {
-    id text = zvk::msg<id>(HandleOf(self), Sel(selector));
+    id text = zvk::msg<id>(WrapperHandleOf(self), Sel(selector));
     return text ? CFString2RBString(reinterpret_cast<CFStringRef>(text)) : nullptr;
   });
 }
@@ -134,7 +132,7 @@ REALstring GetDescription(REALobject self, intptr_t) {
 REALobject GetUserInfo(REALobject self, intptr_t) {
   if (DebuggingEnabled) LogMessageX("%s%s", kDebugPrefix, "userInfo");
   return GuardedCocoa<REALobject>([&]() -> REALobject {
-    return NSDictionaryRB(zvk::msg<id>(HandleOf(self), Sel("userInfo")));
+    return NSDictionaryRB(zvk::msg<id>(WrapperHandleOf(self), Sel("userInfo")));
   });
 }
 

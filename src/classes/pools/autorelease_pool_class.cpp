@@ -22,10 +22,6 @@ SEL Sel(const char *name) {
   return sel_registerName(name);
 }
 
-id &HandleOf(REALobject self) {
-  return *reinterpret_cast<id *>(reinterpret_cast<unsigned char *>(self) + kREALobjectDataOffset);
-}
-
 // The objects of this thread whose pool is open, outermost first.
 thread_local std::vector<REALobject> t_openPools;
 
@@ -38,23 +34,23 @@ void ForgetInnerPools(REALobject self) {
   auto at = std::find(t_openPools.begin(), t_openPools.end(), self);
   if (at == t_openPools.end()) return;
   for (auto inner = std::next(at); inner != t_openPools.end(); ++inner) {
-    id pool = HandleOf(*inner);
+    id pool = WrapperHandleOf(*inner);
     if (instances && CFDictionaryGetValue(instances, pool) == *inner)
       CFDictionaryRemoveValue(instances, pool);
-    HandleOf(*inner) = nil;
+    WrapperHandleOf(*inner) = nil;
   }
   t_openPools.erase(at, t_openPools.end());
 }
 
 void PoolDestructor(REALobject self) {
-  if (!HandleOf(self)) return;
+  if (!WrapperHandleOf(self)) return;
   GuardedCocoa<void>([&] { UnregisterInstance(self); });
   // A release that raised leaves the handle set, and the inner objects their pools.
-  if (!HandleOf(self)) ForgetInnerPools(self);
+  if (!WrapperHandleOf(self)) ForgetInnerPools(self);
 }
 
 void Constructor(REALobject self) {
-  if (HandleOf(self)) {
+  if (WrapperHandleOf(self)) {
     RaiseException("UnsupportedOperationException",
                    "Constructor called too often. Object is already initialized.");
     return;
@@ -64,7 +60,7 @@ void Constructor(REALobject self) {
     id pool = zvk::msg<id>(
         zvk::msg<id>(reinterpret_cast<id>(objc_getClass("NSAutoreleasePool")), Sel("alloc")),
         Sel("init"));
-    HandleOf(self) = pool;
+    WrapperHandleOf(self) = pool;
     if (!pool) return;
     t_openPools.push_back(self);
     RegisterInstance(pool, self);
