@@ -33,6 +33,12 @@ Catch x As NilObjectException
   Print "NilObjectException: " + x.Message
 End Try
 Try
+  Var pool As New NSAutoreleasePoolZVK
+  Var notAnError As New NSErrorZVK(pool.Handle)
+Catch x As UnsupportedOperationException
+  Print "UnsupportedOperationException: " + x.Message
+End Try
+Try
   full.Constructor("Again", 1)
 Catch x As UnsupportedOperationException
   Print "UnsupportedOperationException: " + x.Message
