@@ -1,6 +1,7 @@
 // NSError: domain, code and user info as given, the texts the platform derives from them
 // (user info first, then the domain's own knowledge, then the default sentence), description,
 // and the constants' values.
+#include <cstdio>
 #include <string>
 
 #include "cocoa_test.h"
@@ -82,6 +83,17 @@ TEST_F(ErrorsTest, DescriptionShowsDomainCodeTextAndUserInfo) {
   EXPECT_EQ(text(error(str("D"), 1, info(NSDebugDescriptionErrorKey, str("dbg"))), "description"),
             "Error Domain=D Code=1 \"The operation couldn\u2019t be completed. (D error 1.)\" "
             "(dbg) UserInfo={NSDebugDescription=dbg}");
+}
+
+// An underlying error prints with its address and its own description in braces.
+TEST_F(ErrorsTest, DescriptionShowsAnUnderlyingErrorInBraces) {
+  id inner = error(str("Inner"), 2, nil);
+  std::string d = text(error(str("Outer"), 1, info(NSUnderlyingErrorKey, inner)), "description");
+  char address[32];
+  snprintf(address, sizeof address, "%p", static_cast<void *>(inner));
+  EXPECT_EQ(d, std::string("Error Domain=Outer Code=1 \"The operation couldn\u2019t be completed. "
+                           "(Outer error 1.)\" UserInfo={NSUnderlyingError=") +
+                   address + " {" + text(inner, "description") + "}}");
 }
 
 TEST_F(ErrorsTest, ConstantsHaveThePlatformsValues) {
