@@ -128,6 +128,8 @@ Expectation Expect(const std::string &bytes, uint32_t code) {
       std::u16string units(bytes.size() / 2, u'\0');
       std::memcpy(units.data(), bytes.data(), units.size() * 2);
       if (HasLoneSurrogate(units)) return {0x08000100, std::nullopt, std::nullopt};
+      // No character (no whole unit, or a byte-order mark alone) is the host's empty string: nil.
+      if (units.empty() || units == u"\uFEFF") return {0, std::nullopt, std::nullopt};
       return {0x08000100, ToUTF8(units), units};
     }
     default:
