@@ -8,8 +8,10 @@
 
 #include "classes/errors/exception_classes.h"
 #include "classes/geometry/geometry_classes.h"
+#include "classes/sorting/sort_descriptor.h"
 
 REALclassDefinition *const classDefinitions[] = {
+    &NSSortDescriptorZVKDefinition,
     &NSRectZVKDefinition,
     &NSEdgeInsetsZVKDefinition,
     &NSSizeZVKDefinition,

@@ -1,0 +1,159 @@
+// NSSortDescriptorZVK through the loaded plugin: the makers and constructors, what the
+// descriptors report, and comparisons, including the ones Cocoa refuses.
+#include <gmock/gmock.h>
+
+#include <optional>
+#include <string>
+
+#include "exception_support.h"
+#include "xhost/variant.h"
+
+namespace sorttest {
+namespace {
+
+using exceptiontest::ExceptionTest;
+using exceptiontest::Show;
+using exceptiontest::Text;
+using ::testing::HasSubstr;
+
+constexpr const char *kClass = "NSSortDescriptorZVK";
+constexpr const char *kCompare = "compareObject(obj1 as variant, obj2 as variant) as Integer";
+
+using SortDescriptorClass = ExceptionTest;
+
+xhost::Object Shared(const char *declaration, const char *key, bool ascending) {
+  return xhost::Host::get().callShared<xhost::Object>(
+      kClass, declaration, key ? xhost::String(key) : xhost::String(), RBBoolean{ascending});
+}
+
+int64_t Compare(const xhost::Object &d, const xhost::Object &a, const xhost::Object &b) {
+  return d.call<int64_t>(kCompare, a, b);
+}
+
+TEST_F(SortDescriptorClass, MakersReportTheirKeyDirectionAndSelector) {
+  struct Row {
+    const char *declaration;
+    const char *key;
+    bool ascending;
+    const char *selector;
+  } rows[] = {
+      {"sortDescriptorWithKey(key as string, ascending as boolean) as NSSortDescriptorZVK", "name",
+       true, "compare:"},
+      {"sortDescriptorWithKeyWithLocalizedCaseInsensitiveCompare(key as string, ascending as "
+       "boolean) as NSSortDescriptorZVK",
+       "name", false, "localizedCaseInsensitiveCompare:"},
+      {"sortDescriptorWithKeyWithCaseInsensitiveCompare(key as string, ascending as boolean) as "
+       "NSSortDescriptorZVK",
+       "self", true, "caseInsensitiveCompare:"},
+      {"sortDescriptorWithKeyWithLocalizedCompare(key as string, ascending as boolean) as "
+       "NSSortDescriptorZVK",
+       nullptr, true, "localizedCompare:"},
+      {"sortDescriptorWithKeyWithCompare(key as string, ascending as boolean) as "
+       "NSSortDescriptorZVK",
+       "length", false, "compare:"},
+  };
+  for (const Row &row : rows) {
+    xhost::Object d = Shared(row.declaration, row.key, row.ascending);
+    ASSERT_TRUE(d) << row.declaration;
+    EXPECT_EQ(Show(Text(d, "key")), row.key ? Show(std::string(row.key)) : "nil") << row.selector;
+    EXPECT_EQ(d.property<RBBoolean>("ascending") != 0, row.ascending) << row.selector;
+    EXPECT_EQ(Show(Text(d, "selector")), Show(std::string(row.selector)));
+  }
+  xhost::Object named = xhost::Host::get().callShared<xhost::Object>(
+      kClass,
+      "sortDescriptorWithKeyWithSelector(key as string, ascending as boolean, SelectorName as "
+      "String) as NSSortDescriptorZVK",
+      xhost::String("self"), RBBoolean{true}, xhost::String("compare:"));
+  EXPECT_EQ(Show(Text(named, "selector")), "\"compare:\"");
+}
+
+TEST_F(SortDescriptorClass, ComparesValuesThroughTheKey) {
+  xhost::Object ascending =
+      Shared("sortDescriptorWithKey(key as string, ascending as boolean) as NSSortDescriptorZVK",
+             "self", true);
+  xhost::Object options = xhost::Host::get().callShared<xhost::Object>(
+      kClass,
+      "sortDescriptorWithKeyWithCompare(key as string, ascending as boolean, Options as Integer) "
+      "as NSSortDescriptorZVK",
+      xhost::String("self"), RBBoolean{true}, int64_t{1});
+  xhost::Object reversed =
+      ascending.call<xhost::Object>("reversedSortDescriptor as NSSortDescriptorZVK");
+  ASSERT_TRUE(reversed);
+  EXPECT_EQ(reversed.property<RBBoolean>("ascending"), 0);
+  EXPECT_EQ(Show(Text(reversed, "key")), "\"self\"");
+
+  auto n = [](int64_t v) { return xhost::newVariantInteger(v); };
+  auto s = [](const char *t) { return xhost::newVariant(xhost::String(t)); };
+  struct Row {
+    const xhost::Object *descriptor;
+    xhost::Object a, b;
+    int64_t expected;
+  } rows[] = {
+      {&ascending, n(1), n(2), -1},   {&ascending, n(2), n(1), 1},
+      {&ascending, n(2), n(2), 0},    {&reversed, n(1), n(2), 1},
+      {&reversed, n(2), n(2), 0},     {&options, s("b"), s("A"), 1},
+      {&options, s("A"), s("b"), -1}, {&options, s("abc"), s("ABC"), 0},
+  };
+  for (const Row &row : rows) EXPECT_EQ(Compare(*row.descriptor, row.a, row.b), row.expected);
+}
+
+TEST_F(SortDescriptorClass, RefusedComparisonsBecomeHostExceptions) {
+  xhost::Object bySelf =
+      Shared("sortDescriptorWithKey(key as string, ascending as boolean) as NSSortDescriptorZVK",
+             "self", true);
+  xhost::Object byMissingKey =
+      Shared("sortDescriptorWithKey(key as string, ascending as boolean) as NSSortDescriptorZVK",
+             "noSuchKey", true);
+  xhost::Object byNothing = xhost::Host::get().callShared<xhost::Object>(
+      kClass,
+      "sortDescriptorWithKeyWithSelector(key as string, ascending as boolean, SelectorName as "
+      "String) as NSSortDescriptorZVK",
+      xhost::String("self"), RBBoolean{true}, xhost::String("noSuchComparison:"));
+  ASSERT_TRUE(byNothing) << "the descriptor is made";
+  struct Row {
+    const xhost::Object *descriptor;
+    xhost::Object a, b;
+    const char *messagePart;
+  } rows[] = {
+      {&bySelf, xhost::newVariantInteger(1), xhost::Object(), "nil argument"},
+      {&byMissingKey, xhost::newVariantInteger(1), xhost::newVariantInteger(2),
+       "not key value coding-compliant for the key noSuchKey"},
+      {&byNothing, xhost::newVariantInteger(1), xhost::newVariantInteger(2),
+       "unrecognized selector"},
+  };
+  for (const Row &row : rows) {
+    try {
+      Compare(*row.descriptor, row.a, row.b);
+      ADD_FAILURE() << "no host exception for " << row.messagePart;
+    } catch (const xhost::HostException &e) {
+      EXPECT_EQ(e.className(), "NSExceptionZVK");
+      EXPECT_THAT(e.message(), HasSubstr(row.messagePart));
+    }
+  }
+}
+
+TEST_F(SortDescriptorClass, ConstructorsMakeOneRegisteredDescriptor) {
+  xhost::Object plain = host().newObject(kClass, "Constructor(key as string, ascending as boolean)",
+                                         xhost::String("length"), RBBoolean{false});
+  EXPECT_EQ(Show(Text(plain, "key")), "\"length\"");
+  EXPECT_EQ(Show(Text(plain, "selector")), "\"compare:\"");
+  xhost::Object named = host().newObject(
+      kClass, "Constructor(key as string, ascending as boolean, SelectorName as String)",
+      xhost::String("self"), RBBoolean{true}, xhost::String("caseInsensitiveCompare:"));
+  EXPECT_EQ(Show(Text(named, "selector")), "\"caseInsensitiveCompare:\"");
+  EXPECT_EQ(
+      Compare(named, xhost::newVariant(xhost::String("B")), xhost::newVariant(xhost::String("a"))),
+      1);
+  try {
+    plain.call<void>("Constructor(key as string, ascending as boolean)", xhost::String("other"),
+                     RBBoolean{true});
+    ADD_FAILURE() << "a second constructor call went through";
+  } catch (const xhost::HostException &e) {
+    EXPECT_EQ(e.className(), "UnsupportedOperationException");
+    EXPECT_EQ(e.message(), "Constructor called too often. Object is already initialized.");
+  }
+  EXPECT_EQ(Show(Text(plain, "key")), "\"length\"") << "the object is unchanged";
+}
+
+}  // namespace
+}  // namespace sorttest
