@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "exception_support.h"
 #include "xhost/variant.h"
@@ -153,6 +154,71 @@ TEST_F(SortDescriptorClass, ConstructorsMakeOneRegisteredDescriptor) {
     EXPECT_EQ(e.message(), "Constructor called too often. Object is already initialized.");
   }
   EXPECT_EQ(Show(Text(plain, "key")), "\"length\"") << "the object is unchanged";
+}
+
+// Host code's Comparator events. Each call is written down with the texts of both values.
+std::vector<std::string> comparatorCalls;
+
+RBInteger AlwaysDescending(REALobject, REALobject first, REALobject second) {
+  comparatorCalls.push_back(xhost::variantText(xhost::Object::borrow(first)) + "," +
+                            xhost::variantText(xhost::Object::borrow(second)));
+  return 1;
+}
+
+RBInteger RaisingComparator(REALobject, REALobject, REALobject) {
+  comparatorCalls.push_back("raising");
+  xhost::Host::get().callShared<void>(
+      "NSExceptionZVK", "RaiseException(name as string, reason as string, userInfo as dictionary)",
+      xhost::String("NSGenericException"), xhost::String("raised by the comparator"),
+      xhost::Object());
+  return 1;
+}
+
+class EventComparator : public ExceptionTest {
+ protected:
+  void SetUp() override {
+    ExceptionTest::SetUp();
+    comparatorCalls.clear();
+    host().defineSubclass({"DescendingSorter",
+                           kClass,
+                           {{"Comparator", reinterpret_cast<void *>(&AlwaysDescending)}}});
+    host().defineSubclass(
+        {"RaisingSorter", kClass, {{"Comparator", reinterpret_cast<void *>(&RaisingComparator)}}});
+    host().defineSubclass({"PlainSorter", kClass, {}});
+  }
+  xhost::Object Make(const char *className) {
+    return host().newObject(className, "Constructor(key as string, ascending as boolean)",
+                            xhost::String("self"), RBBoolean{true});
+  }
+};
+
+TEST_F(EventComparator, IsCalledOncePerComparisonWithBothValues) {
+  xhost::Object sorter = Make("DescendingSorter");
+  EXPECT_EQ(Compare(sorter, xhost::newVariantInteger(1), xhost::newVariantInteger(2)), 1);
+  EXPECT_EQ(Compare(sorter, xhost::newVariant(xhost::String("a")), xhost::newVariantInteger(7)), 1);
+  EXPECT_EQ(comparatorCalls, (std::vector<std::string>{"1,2", "a,7"}));
+  // A subclass without the event gets a plain key descriptor.
+  xhost::Object plain = Make("PlainSorter");
+  EXPECT_EQ(Compare(plain, xhost::newVariantInteger(1), xhost::newVariantInteger(2)), -1);
+  EXPECT_EQ(comparatorCalls.size(), 2u);
+}
+
+TEST_F(EventComparator, AReversedDescriptorOutlivingItsObjectNoLongerCallsIt) {
+  xhost::Object sorter = Make("DescendingSorter");
+  xhost::Object reversed =
+      sorter.call<xhost::Object>("reversedSortDescriptor as NSSortDescriptorZVK");
+  EXPECT_EQ(Compare(reversed, xhost::newVariantInteger(1), xhost::newVariantInteger(2)), -1);
+  EXPECT_EQ(comparatorCalls.size(), 1u);
+  sorter.reset();
+  EXPECT_EQ(Compare(reversed, xhost::newVariantInteger(1), xhost::newVariantInteger(2)), 0);
+  EXPECT_EQ(comparatorCalls.size(), 1u) << "host code of a destroyed object was called";
+}
+
+TEST_F(EventComparator, ACocoaExceptionFromTheEventIsLoggedAndAnswersSame) {
+  xhost::Object sorter = Make("RaisingSorter");
+  EXPECT_EQ(Compare(sorter, xhost::newVariantInteger(1), xhost::newVariantInteger(2)), 0);
+  EXPECT_EQ(comparatorCalls, std::vector<std::string>{"raising"});
+  EXPECT_TRUE(logged("raised by the comparator"));
 }
 
 }  // namespace

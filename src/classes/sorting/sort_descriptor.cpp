@@ -1,11 +1,21 @@
 // sort_descriptor.cpp: the host class "NSSortDescriptorZVK", one Cocoa NSSortDescriptor: by
 // which key, in which direction and with which comparison Cocoa orders values.
 //
+// A subclass implementing the event Comparator gets a descriptor whose comparator calls it. That
+// comparator refers to its host object without a reference, and the descriptor may outlive the
+// object (a reversed descriptor keeps the comparator; Cocoa may keep either), so the object's
+// destructor disarms every comparator made from it: a disarmed comparator answers 0 (the same)
+// and calls no host code.
+//
 // Its instance data is one pointer, the handle: the descriptor, retained once. Objects made by a
 // constructor are registered; descriptors from the shared makers and reversedSortDescriptor are
 // autoreleased and held by the wrapper NewNSSortDescriptorZVK makes.
+#include <atomic>
 #include <cstring>
 #include <iterator>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
 
 #include "bridge/cocoa_to_variant.h"
 #include "bridge/string_views.h"
@@ -49,6 +59,86 @@ struct OptionsComparison {
   NSUInteger options;
   NSComparisonResult compare(id first, id second) const {
     return zvk::msg<NSComparisonResult>(first, Sel("compare:options:"), second, options);
+  }
+};
+
+// The event Comparator, as host code implements it: self and the two values.
+using ComparatorEvent = RBInteger (*)(REALobject self, REALobject first, REALobject second);
+
+REALevent Events[] = {
+    {"Comparator(obj1 as variant, obj2 as variant) as Integer", 0, 0, nullptr},
+};
+
+// The identifier the host wrote into the event record at registration: the word itself, or for
+// plugin interface version 9 the second word of the host record it points to. 0 while the class
+// is not registered.
+intptr_t ComparatorIdentifier() {
+  intptr_t word = Events[0].forSystemUse;
+  if (word == 0) return 0;
+  if (CurrentREALControlVersion == 9) return reinterpret_cast<const intptr_t *>(word)[1];
+  return word;
+}
+
+// The flag an object's event comparators share with it, by object; an entry lives from the
+// constructor that made a comparator to the object's destructor.
+using Armed = std::shared_ptr<std::atomic<bool>>;
+std::mutex armedLock;
+std::unordered_map<REALobject, Armed> &ArmedFlags() {
+  static auto *flags = new std::unordered_map<REALobject, Armed>();
+  return *flags;
+}
+
+Armed ArmFor(REALobject self) {
+  std::lock_guard<std::mutex> lock(armedLock);
+  Armed &flag = ArmedFlags()[self];
+  if (!flag) flag = std::make_shared<std::atomic<bool>>(true);
+  return flag;
+}
+
+void Disarm(REALobject self) {
+  std::lock_guard<std::mutex> lock(armedLock);
+  auto found = ArmedFlags().find(self);
+  if (found == ArmedFlags().end()) return;
+  found->second->store(false);
+  ArmedFlags().erase(found);
+}
+
+// The two values of one comparison as host Variants, given back however the call ends.
+struct ComparedValues {
+  REALobject first;
+  REALobject second = nullptr;
+  ComparedValues(id a, id b) : first(NewVariantFromNSObject(a)) {
+    second = NewVariantFromNSObject(b);
+  }
+  ~ComparedValues() {
+    if (second) host::REALUnlockObject(second);
+    if (first) host::REALUnlockObject(first);
+  }
+  ComparedValues(const ComparedValues &) = delete;
+  ComparedValues &operator=(const ComparedValues &) = delete;
+};
+
+// The event comparator. A Cocoa exception inside it (also one raised by the host code of the
+// event) is logged and the comparison answers 0: Cocoa's sort goes on with the pair as the same.
+struct EventComparison {
+  REALobject object;
+  ComparatorEvent event;
+  Armed armed;
+  NSComparisonResult compare(id first, id second) const {
+    if (!armed->load()) {
+      if (DebuggingEnabled) LogMessageX("%s%s", kDebugPrefix, "Comparator of a destroyed object");
+      return 0;
+    }
+    NSComparisonResult result = 0;
+    bool finished = zvk::guard(
+        [&] {
+          ComparedValues values(first, second);
+          result = event(object, values.first, values.second);
+        },
+        [](id exception) { LogNSExceptionZVK(exception); });
+    if (!finished && DebuggingEnabled)
+      LogMessageX("%s%s", kDebugPrefix, "Comparator ended by a Cocoa exception");
+    return finished ? result : 0;
   }
 };
 
@@ -123,6 +213,20 @@ void Store(REALobject self, id descriptor) {
 void ConstructorKey(REALobject self, REALstring key, RBBoolean ascending) {
   if (AlreadyInitialized(self)) return;
   GuardedCocoa<void>([&] {
+    intptr_t identifier = ComparatorIdentifier();
+    auto event =
+        identifier == 0
+            ? nullptr
+            : reinterpret_cast<ComparatorEvent>(host::REALGetEventInstance(self, identifier));
+    if (DebuggingEnabled)
+      LogMessageX("%s%s %p", kDebugPrefix, "Event Comparator", reinterpret_cast<void *>(event));
+    if (event) {
+      id cocoaKey = KeyOf(key);
+      zvk::ComparatorBlock<EventComparison> block(EventComparison{self, event, ArmFor(self)});
+      Store(self, zvk::msg<id>(NewDescriptor(), Sel("initWithKey:ascending:comparator:"), cocoaKey,
+                               BOOL{ascending != 0}, block.get()));
+      return;
+    }
     Store(self, zvk::msg<id>(NewDescriptor(), Sel("initWithKey:ascending:"), KeyOf(key),
                              BOOL{ascending != 0}));
   });
@@ -144,6 +248,7 @@ void Constructor(REALobject) {
 }
 
 void Destructor(REALobject self) {
+  Disarm(self);
   GuardedCocoa<void>([&] { UnregisterInstance(self); });
 }
 
@@ -269,8 +374,8 @@ REALclassDefinition NSSortDescriptorZVKDefinition = {
     .propertyCount = std::size(Properties),
     .methods = Methods,
     .methodCount = std::size(Methods),
-    .events = nullptr,
-    .eventCount = 0,
+    .events = Events,
+    .eventCount = std::size(Events),
     .eventInstances = nullptr,
     .eventInstanceCount = 0,
     .interfaces = nullptr,
