@@ -22,4 +22,4 @@ REALclassDefinition *const classDefinitions[] = {
     nullptr,  // end of the table
 };
 
-REALclassDefinition *const sortDescriptorDefinition = nullptr;
+REALclassDefinition *const sortDescriptorDefinition = &NSSortDescriptorZVKDefinition;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "exception_support.h"
+#include "xhost/delegates.h"
 #include "xhost/variant.h"
 
 namespace sorttest {
@@ -219,6 +220,65 @@ TEST_F(EventComparator, ACocoaExceptionFromTheEventIsLoggedAndAnswersSame) {
   EXPECT_EQ(Compare(sorter, xhost::newVariantInteger(1), xhost::newVariantInteger(2)), 0);
   EXPECT_EQ(comparatorCalls, std::vector<std::string>{"raising"});
   EXPECT_TRUE(logged("raised by the comparator"));
+}
+
+// Host code's NSComparatorDelegateZVK: writes down the tag of each call and orders by text.
+std::vector<REALobject> delegateTags;
+
+RBInteger ByText(REALobject, REALobject first, REALobject second, REALobject tag) {
+  delegateTags.push_back(tag);
+  std::string a = xhost::variantText(xhost::Object::borrow(first));
+  std::string b = xhost::variantText(xhost::Object::borrow(second));
+  return a < b ? -1 : (a > b ? 1 : 0);
+}
+
+constexpr const char *kWithDelegate =
+    "sortDescriptorWithKeyComparator(key as string, ascending as boolean, Comparator as "
+    "NSComparatorDelegateZVK, tag as variant = nil) as NSSortDescriptorZVK";
+
+TEST_F(SortDescriptorClass, DelegateGetsTheSameTagOnEveryCallAndStaysAlive) {
+  delegateTags.clear();
+  xhost::Object tag = xhost::newVariant(xhost::String("tag"));
+  xhost::Object tagged;
+  xhost::Object untagged;
+  {
+    xhost::Object delegate = xhost::newDelegate(reinterpret_cast<void *>(&ByText));
+    tagged = host().callShared<xhost::Object>(kClass, kWithDelegate, xhost::String("self"),
+                                              RBBoolean{false}, delegate, tag);
+    untagged = host().callShared<xhost::Object>(kClass, kWithDelegate, xhost::String("self"),
+                                                RBBoolean{true}, delegate, xhost::Object());
+  }
+  // The descriptors hold the delegate: it is still called after the caller dropped it.
+  auto s = [](const char *t) { return xhost::newVariant(xhost::String(t)); };
+  EXPECT_EQ(Compare(tagged, s("a"), s("b")), 1);  // descending
+  EXPECT_EQ(Compare(tagged, s("b"), s("a")), -1);
+  EXPECT_EQ(Compare(untagged, s("a"), s("b")), -1);
+  EXPECT_EQ(delegateTags, (std::vector<REALobject>{tag.get(), tag.get(), nullptr}));
+  // Without a delegate the descriptor is made and compares as the same.
+  xhost::Object none = host().callShared<xhost::Object>(
+      kClass, kWithDelegate, xhost::String("self"), RBBoolean{true}, xhost::Object(), tag);
+  ASSERT_TRUE(none);
+  EXPECT_EQ(Compare(none, s("a"), s("b")), 0);
+}
+
+// Hosts before 2013.0 take no delegates: the class comes without its last shared method and
+// without its delegate.
+class SortDescriptorOnAnOldHost : public ExceptionTest {
+ protected:
+  void configure(xhost::Config &config) override { config.hostVersion = 2012.5; }
+};
+
+TEST_F(SortDescriptorOnAnOldHost, IsRegisteredWithoutDelegateSupport) {
+  REALclassDefinition *d = exceptiontest::ClassRecord(plugin(), kClass);
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->sharedMethodCount, 7);
+  EXPECT_STRNE(d->sharedMethods[6].declaration, kWithDelegate);
+  EXPECT_EQ(d->delegateCount, 0);
+  EXPECT_EQ(d->delegates, nullptr);
+  xhost::Object made =
+      Shared("sortDescriptorWithKey(key as string, ascending as boolean) as NSSortDescriptorZVK",
+             "self", true);
+  EXPECT_EQ(Compare(made, xhost::newVariantInteger(3), xhost::newVariantInteger(2)), 1);
 }
 
 }  // namespace

@@ -142,6 +142,40 @@ struct EventComparison {
   }
 };
 
+// The delegate NSComparatorDelegateZVK, as the host calls it: the delegate object, the two values
+// and the tag.
+using ComparatorDelegate = RBInteger (*)(REALobject delegate, REALobject first, REALobject second,
+                                         REALobject tag);
+
+// The delegate comparator: holds the delegate and the tag (each in a ZVKREALobjectWrapper, nil
+// for a nil tag) for as long as the comparator lives. Without an invoke function it answers 0.
+// Not guarded: a Cocoa exception raised by the delegate's host code ends the comparison that
+// started the sort, whose own guard catches it.
+struct DelegateComparison {
+  id delegate;
+  id tag;
+  ComparatorDelegate invoke;
+  DelegateComparison(id d, id t, ComparatorDelegate i)
+      : delegate(objc_retain(d)), tag(objc_retain(t)), invoke(i) {}
+  DelegateComparison(const DelegateComparison &o)
+      : DelegateComparison(o.delegate, o.tag, o.invoke) {}
+  DelegateComparison &operator=(const DelegateComparison &) = delete;
+  ~DelegateComparison() {
+    objc_release(tag);
+    objc_release(delegate);
+  }
+  NSComparisonResult compare(id first, id second) const {
+    if (!invoke) {
+      if (DebuggingEnabled) LogMessageX("%s%s", kDebugPrefix, "Comparator without delegate");
+      return 0;
+    }
+    REALobject target = zvk::msg<REALobject>(delegate, Sel("get"));
+    REALobject tagObject = zvk::msg<REALobject>(tag, Sel("get"));
+    ComparedValues values(first, second);
+    return invoke(target, values.first, values.second, tagObject);
+  }
+};
+
 id NewDescriptor() {
   return zvk::msg<id>(objc_getClass("NSSortDescriptor"), Sel("alloc"));
 }
@@ -192,6 +226,22 @@ REALobject WithCompareOptions(REALstring key, RBBoolean ascending, RBInteger opt
 REALobject WithSelectorName(REALstring key, RBBoolean ascending, REALstring selectorName) {
   CocoaInit();
   return WithSelector(key, ascending, SelectorNamed(selectorName));
+}
+
+REALobject WithDelegate(REALstring key, RBBoolean ascending, REALobject delegate, REALobject tag) {
+  CocoaInit();
+  return Wrapped([&] {
+    Class wrapperClass = objc_getClass("ZVKREALobjectWrapper");
+    id delegateWrapper = zvk::msg<id>(wrapperClass, Sel("wrap:"), delegate);
+    id tagWrapper = zvk::msg<id>(wrapperClass, Sel("wrap:"), tag);
+    auto invoke = delegate
+                      ? reinterpret_cast<ComparatorDelegate>(host::REALGetDelegateInvoker(delegate))
+                      : nullptr;
+    zvk::ComparatorBlock<DelegateComparison> block(
+        DelegateComparison(delegateWrapper, tagWrapper, invoke));
+    return zvk::msg<id>(NewDescriptor(), Sel("initWithKey:ascending:comparator:"), KeyOf(key),
+                        BOOL{ascending != 0}, block.get());
+  });
 }
 
 // Constructors: an object holds one descriptor for life.
@@ -357,6 +407,16 @@ REALmethodDefinition SharedMethods[] = {
      "sortDescriptorWithKeyWithSelector(key as string, ascending as boolean, SelectorName as "
      "String) as NSSortDescriptorZVK",
      kMethodFlags, 0, 0, nullptr},
+    // Last: hosts that cannot take delegates are given the methods before this one.
+    {Fn(&WithDelegate), nullptr,
+     "sortDescriptorWithKeyComparator(key as string, ascending as boolean, Comparator as "
+     "NSComparatorDelegateZVK, tag as variant = nil) as NSSortDescriptorZVK",
+     kMethodFlags, 0, 0, nullptr},
+};
+
+REALdelegate Delegates[] = {
+    {"NSComparatorDelegateZVK(obj1 as Variant, obj2 as Variant, tag as variant) as Integer",
+     kMethodFlags, 0, 0, nullptr},
 };
 
 }  // namespace
@@ -389,8 +449,8 @@ REALclassDefinition NSSortDescriptorZVKDefinition = {
     .sharedPropertyCount = 0,
     .sharedMethods = SharedMethods,
     .sharedMethodCount = std::size(SharedMethods),
-    .delegates = nullptr,
-    .delegateCount = 0,
+    .delegates = Delegates,
+    .delegateCount = std::size(Delegates),
     .enums = nullptr,
     .enumCount = 0,
 };
