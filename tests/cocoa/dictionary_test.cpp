@@ -166,6 +166,33 @@ TEST_F(DictionaryTest, AllKeysListsEachKeyOnce) {
   CFRelease(d);
 }
 
+// The same keys added the same way come out in the same order, in every dictionary and every
+// run: host code that lists a converted dictionary's keys sees one order, not a new one each time.
+TEST_F(DictionaryTest, TheSameKeysAddedTheSameWayComeOutInTheSameOrder) {
+  auto keysOf = [&](CFDictionaryRef d) {
+    const CFIndex n = CFDictionaryGetCount(d);
+    std::vector<const void *> keys(static_cast<size_t>(n));
+    CFDictionaryGetKeysAndValues(d, keys.data(), nullptr);
+    std::string joined;
+    for (const void *k : keys) joined += utf8(static_cast<id>(const_cast<void *>(k))) + " ";
+    return joined;
+  };
+  const char *names[] = {"alpha", "beta", "gamma", "delta", "epsilon", "zeta", "eta", "theta"};
+  std::vector<std::string> orders;
+  for (int round = 0; round < 3; ++round) {
+    CFMutableDictionaryRef d = CFDictionaryCreateMutable(
+        kCFAllocatorDefault, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
+    for (const char *name : names) CFDictionarySetValue(d, str(name), str("v"));
+    CFDictionaryRemoveValue(d, str("gamma"));
+    CFDictionarySetValue(d, str("iota"), str("v"));
+    orders.push_back(keysOf(d));
+    CFRelease(d);
+  }
+  EXPECT_EQ(orders[0], "alpha beta theta delta epsilon zeta eta iota ");
+  EXPECT_EQ(orders[1], orders[0]);
+  EXPECT_EQ(orders[2], orders[0]);
+}
+
 TEST_F(DictionaryTest, IsAMutableDictionaryOfTheCFType) {
   CFMutableDictionaryRef d = CFDictionaryCreateMutable(kCFAllocatorDefault, 0, nullptr, nullptr);
   id obj = ns(d);

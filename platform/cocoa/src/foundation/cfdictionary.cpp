@@ -8,10 +8,17 @@
 // address, a null equality compares addresses, and identical pointers are equal without a call.
 // So a look-up with pointer keys costs a pointer hash and one probe. The callback records are
 // copied at creation.
+//
+// The hash table's own order varies from run to run (it salts its probes with addresses), so
+// the entries are also kept in a list that gives the dictionary its order: the order they were
+// added in, an entry removed taking the place of the last one. As on the platform, that order is
+// the same in every run for the same keys added the same way.
 #include <absl/container/flat_hash_map.h>
 #include <absl/hash/hash.h>
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "cocoa/cfdictionary.h"
 #include "cocoa/msgsend.h"
@@ -42,7 +49,9 @@ struct Table {
   };
 
   Table(size_t capacity, const CFDictionaryKeyCallBacks &k, const CFDictionaryValueCallBacks &v)
-      : keys(k), values(v), entries(capacity, Hash{k.hash}, Equal{k.equal}) {}
+      : keys(k), values(v), index(capacity, Hash{k.hash}, Equal{k.equal}) {
+    entries.reserve(capacity);
+  }
   Table(const Table &) = delete;
   Table &operator=(const Table &) = delete;
 
@@ -61,7 +70,13 @@ struct Table {
 
   CFDictionaryKeyCallBacks keys;
   CFDictionaryValueCallBacks values;
-  absl::flat_hash_map<const void *, const void *, Hash, Equal> entries;
+  // The value and the entry's place in `entries`, by key.
+  struct Slot {
+    const void *value;
+    size_t position;
+  };
+  absl::flat_hash_map<const void *, Slot, Hash, Equal> index;
+  std::vector<std::pair<const void *, const void *>> entries;  // (key, value), in order
 };
 
 struct DictionaryObject : objc_object {
@@ -208,27 +223,30 @@ CFIndex CFDictionaryGetCount(CFDictionaryRef dict) {
 }
 
 const void *CFDictionaryGetValue(CFDictionaryRef dict, const void *key) {
-  const auto &entries = cocoa::fn::table_of(dict, "CFDictionaryGetValue").entries;
-  auto found = entries.find(key);
-  return found == entries.end() ? nullptr : found->second;
+  const auto &index = cocoa::fn::table_of(dict, "CFDictionaryGetValue").index;
+  auto found = index.find(key);
+  return found == index.end() ? nullptr : found->second.value;
 }
 
 Boolean CFDictionaryContainsKey(CFDictionaryRef dict, const void *key) {
-  return cocoa::fn::table_of(dict, "CFDictionaryContainsKey").entries.count(key) != 0;
+  return cocoa::fn::table_of(dict, "CFDictionaryContainsKey").index.count(key) != 0;
 }
 
 // One probe: a new entry is built in the slot the probe found, with the retained key and value.
 void CFDictionarySetValue(CFMutableDictionaryRef dict, const void *key, const void *value) {
   cocoa::fn::Table &table = cocoa::fn::table_of(dict, "CFDictionarySetValue");
   bool added = false;
-  auto entry = table.entries.lazy_emplace(key, [&](const auto &construct) {
+  auto entry = table.index.lazy_emplace(key, [&](const auto &construct) {
     added = true;
     const void *k = table.retainKey(key);
-    construct(k, table.retainValue(value));
+    const void *v = table.retainValue(value);
+    table.entries.emplace_back(k, v);
+    construct(k, cocoa::fn::Table::Slot{v, table.entries.size() - 1});
   });
   if (added) return;
-  const void *old = entry->second;
-  entry->second = table.retainValue(value);
+  const void *old = entry->second.value;
+  entry->second.value = table.retainValue(value);
+  table.entries[entry->second.position].second = entry->second.value;
   table.releaseValue(old);
 }
 
@@ -244,11 +262,17 @@ void CFDictionaryGetKeysAndValues(CFDictionaryRef dict, const void **keys, const
 
 void CFDictionaryRemoveValue(CFMutableDictionaryRef dict, const void *key) {
   cocoa::fn::Table &table = cocoa::fn::table_of(dict, "CFDictionaryRemoveValue");
-  auto found = table.entries.find(key);
-  if (found == table.entries.end()) return;
-  const void *k = found->first;
-  const void *v = found->second;
-  table.entries.erase(found);
+  auto found = table.index.find(key);
+  if (found == table.index.end()) return;
+  const size_t position = found->second.position;
+  const void *k = table.entries[position].first;
+  const void *v = found->second.value;
+  table.index.erase(found);
+  if (position + 1 != table.entries.size()) {
+    table.entries[position] = table.entries.back();
+    table.index.find(table.entries[position].first)->second.position = position;
+  }
+  table.entries.pop_back();
   table.releaseKey(k);
   table.releaseValue(v);
 }

@@ -69,10 +69,11 @@ std::atomic<Method> &free_slot(MethodCache *cache, SEL sel) {
   return cache->slots()[i];
 }
 
-// Keeps at least a quarter of the slots empty, so every probe ends.
+// Keeps at least half of the slots empty: every probe ends, and most selectors sit in the
+// first slot they hash to, which is the one the send's hit path reads.
 MethodCache *room_for_one(Caches &c, Class cls, MethodCache *cache) {
   const uint32_t capacity = cache->mask + 1;
-  if ((cache->occupied + 1) * 4 <= capacity * 3) return cache;
+  if ((cache->occupied + 1) * 2 <= capacity) return cache;
   MethodCache *grown = make_cache(capacity < 8 ? 8 : capacity * 2);
   for (uint32_t i = 0; i < capacity; ++i) {
     if (Method m = cache->slots()[i].load(std::memory_order_relaxed); m != &gEmptySlot) {
