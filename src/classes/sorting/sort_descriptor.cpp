@@ -69,16 +69,6 @@ REALevent Events[] = {
     {"Comparator(obj1 as variant, obj2 as variant) as Integer", 0, 0, nullptr},
 };
 
-// The identifier the host wrote into the event record at registration: the word itself, or for
-// plugin interface version 9 the second word of the host record it points to. 0 while the class
-// is not registered.
-intptr_t ComparatorIdentifier() {
-  intptr_t word = Events[0].forSystemUse;
-  if (word == 0) return 0;
-  if (CurrentREALControlVersion == 9) return reinterpret_cast<const intptr_t *>(word)[1];
-  return word;
-}
-
 // The flag an object's event comparators share with it, by object; an entry lives from the
 // constructor that made a comparator to the object's destructor.
 using Armed = std::shared_ptr<std::atomic<bool>>;
@@ -263,7 +253,7 @@ void Store(REALobject self, id descriptor) {
 void ConstructorKey(REALobject self, REALstring key, RBBoolean ascending) {
   if (AlreadyInitialized(self)) return;
   GuardedCocoa<void>([&] {
-    intptr_t identifier = ComparatorIdentifier();
+    intptr_t identifier = EventIdentifierOf(Events[0]);
     auto event =
         identifier == 0
             ? nullptr
