@@ -179,3 +179,31 @@ TEST_F(SortDescriptorTest, ArraysSortByDescriptorsInTurn) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace cocoa_test;
+
+// compare: between values of different kinds raises rather than reading the other object as
+// one of its own kind.
+TEST_F(SortDescriptorTest, MixedKindsRaiseInCompare) {
+  id one = cocoa::send<id>(cls("NSNumber"), sel("numberWithLongLong:"), 1LL);
+  id date = cocoa::send<id>(cls("NSDate"), sel("dateWithTimeIntervalSinceReferenceDate:"), 5.0);
+  struct Row {
+    id receiver, other;
+    const char *reasonPart;
+  } rows[] = {
+      {one, str("a"), "objCType]: unrecognized selector"},
+      {str("a"), one, "length]: unrecognized selector"},
+      {date, one, "timeIntervalSinceReferenceDate]: unrecognized selector"},
+  };
+  for (const Row &row : rows) {
+    id e = raised_by(
+        [&] { cocoa::send<NSComparisonResult>(row.receiver, sel("compare:"), row.other); });
+    ASSERT_NE(e, nil) << row.reasonPart;
+    EXPECT_EQ(name_of(e), "NSInvalidArgumentException");
+    EXPECT_NE(reason_of(e).find(row.reasonPart), std::string::npos) << reason_of(e);
+  }
+}
+
+}  // namespace

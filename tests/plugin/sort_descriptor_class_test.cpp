@@ -122,6 +122,8 @@ TEST_F(SortDescriptorClass, RefusedComparisonsBecomeHostExceptions) {
        "not key value coding-compliant for the key noSuchKey"},
       {&byNothing, xhost::newVariantInteger(1), xhost::newVariantInteger(2),
        "unrecognized selector"},
+      {&bySelf, xhost::newVariantInteger(1), xhost::newVariant(xhost::String("a")),
+       "unrecognized selector"},
   };
   for (const Row &row : rows) {
     try {
