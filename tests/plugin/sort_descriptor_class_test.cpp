@@ -263,6 +263,29 @@ TEST_F(SortDescriptorClass, DelegateGetsTheSameTagOnEveryCallAndStaysAlive) {
   EXPECT_EQ(Compare(none, s("a"), s("b")), 0);
 }
 
+RBInteger RaisingDelegate(REALobject, REALobject, REALobject, REALobject) {
+  xhost::Host::get().callShared<void>(
+      "NSExceptionZVK", "RaiseException(name as string, reason as string, userInfo as dictionary)",
+      xhost::String("NSGenericException"), xhost::String("raised by the delegate"),
+      xhost::Object());
+  return 1;
+}
+
+// The delegate comparator is not guarded: a Cocoa exception from its host code ends the
+// comparison and reaches host code as the comparing call's exception, with the values given back.
+TEST_F(SortDescriptorClass, ACocoaExceptionFromTheDelegateEndsTheComparison) {
+  xhost::Object delegate = xhost::newDelegate(reinterpret_cast<void *>(&RaisingDelegate));
+  xhost::Object d = host().callShared<xhost::Object>(kClass, kWithDelegate, xhost::String("self"),
+                                                     RBBoolean{true}, delegate, xhost::Object());
+  try {
+    Compare(d, xhost::newVariantInteger(1), xhost::newVariantInteger(2));
+    ADD_FAILURE() << "the delegate's exception vanished";
+  } catch (const xhost::HostException &e) {
+    EXPECT_EQ(e.className(), "NSExceptionZVK");
+    EXPECT_THAT(e.message(), HasSubstr("raised by the delegate"));
+  }
+}
+
 // Hosts before 2013.0 take no delegates: the class comes without its last shared method and
 // without its delegate.
 class SortDescriptorOnAnOldHost : public ExceptionTest {
