@@ -8,6 +8,7 @@
 
 #include "classes/errors/exception_classes.h"
 #include "classes/geometry/geometry_classes.h"
+#include "classes/pools/pool_classes.h"
 #include "classes/sorting/sort_descriptor.h"
 
 REALclassDefinition *const classDefinitions[] = {
@@ -18,6 +19,8 @@ REALclassDefinition *const classDefinitions[] = {
     &NSPointZVKDefinition,
     &NSRangeZVKDefinition,
     &NSExceptionZVKDefinition,
+    &NSErrorZVKDefinition,
+    &NSAutoreleasePoolZVKDefinition,
     &NSExceptionHandlerZVKDefinition,
     nullptr,  // end of the table
 };

@@ -27,15 +27,9 @@ SEL RetainSel() {
   return sel;
 }
 
-// The handle: the first field of a wrapper's instance data, at byte 48.
-id &HandleOf(REALobject wrapper) {
-  return *reinterpret_cast<id *>(reinterpret_cast<unsigned char *>(wrapper) +
-                                 kREALobjectDataOffset);
-}
-
 // Stores the retained object as the new wrapper's handle and registers the pair.
 REALobject Adopt(id object, REALobject wrapper) {
-  HandleOf(wrapper) = zvk::msg<id>(object, RetainSel());
+  WrapperHandleOf(wrapper) = zvk::msg<id>(object, RetainSel());
   RegisterInstance(object, wrapper);
   return wrapper;
 }

@@ -40,6 +40,11 @@ REALobject FindInstance(id object);
 // caller has already stored the retained object as the wrapper's handle.
 void RegisterInstance(id object, REALobject wrapper);
 
+// The handle of a wrapper whose instance data begins at byte 48 (no host superclass).
+inline id &WrapperHandleOf(REALobject wrapper) {
+  return *reinterpret_cast<id *>(reinterpret_cast<unsigned char *>(wrapper) +
+                                 kREALobjectDataOffset);
+}
 // For the destructor of a wrapper whose handle lies at byte 48: removes the registry entry of
 // its handle if the entry names this wrapper (a newer wrapper of the same object keeps its
 // entry), releases the handle and clears it. A nil handle changes nothing. Runs inside the

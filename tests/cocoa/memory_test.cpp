@@ -86,6 +86,30 @@ TEST_F(MemoryTest, NSAutoreleasePoolObjectDrains) {
   EXPECT_EQ(live_objects("NSAutoreleasePool"), 0);
 }
 
+// Releasing an outer pool object ends the pools opened inside it too, with their objects.
+TEST_F(MemoryTest, ReleasingAnOuterPoolObjectEndsTheInnerOnes) {
+  const long before = live_objects("NSObject");
+  auto open = [] {
+    return cocoa::send<id>(cocoa::send<id>(cls("NSAutoreleasePool"), sel("alloc")), sel("init"));
+  };
+  id outer = open();
+  objc_autorelease(new_object());
+  id middle = open();
+  objc_autorelease(new_object());
+  open();
+  objc_autorelease(new_object());
+  EXPECT_EQ(live_objects("NSAutoreleasePool"), 3);
+  cocoa::send<void>(middle, sel("release"));
+  EXPECT_EQ(live_objects("NSAutoreleasePool"), 1);
+  EXPECT_EQ(live_objects("NSObject"), before + 1);
+  id inner = open();
+  objc_autorelease(new_object());
+  cocoa::send<void>(outer, sel("release"));
+  EXPECT_EQ(live_objects("NSAutoreleasePool"), 0);
+  EXPECT_EQ(live_objects("NSObject"), before);
+  (void)inner;
+}
+
 // Leaks on purpose, so it runs without the fixture's balance check.
 TEST(MemoryNoPool, AutoreleaseWithoutAPoolWarnsAndLeaks) {
   const long leaksBefore = cocoa::testing::autoreleased_without_pool();

@@ -45,6 +45,34 @@ TEST(InspectTool, ModuleCarriesTheDebuggingProperty) {
       << r.out;
 }
 
+// The classes come in the order of the class list; each that is registered takes its place.
+TEST(InspectTool, ClassesRegisterInTheClassListsOrder) {
+  const std::vector<std::string> order = {"NSSortDescriptorZVK",  "NSRectZVK",
+                                          "NSEdgeInsetsZVK",      "NSSizeZVK",
+                                          "NSPointZVK",           "NSRangeZVK",
+                                          "NSExceptionZVK",       "NSErrorZVK",
+                                          "NSAutoreleasePoolZVK", "NSExceptionHandlerZVK"};
+  ToolRun r = runTool("inspect --json --host-version 2013.04");
+  ASSERT_EQ(r.status, 0) << r.out;
+  std::vector<std::string> registered;
+  const std::string open = "{\"name\":\"", close = "\",\"superclass\"";
+  for (size_t at = r.out.find(open); at != std::string::npos; at = r.out.find(open, at + 1)) {
+    size_t end = r.out.find(close, at);
+    size_t quote = r.out.find('"', at + open.size());
+    if (end != std::string::npos && end == quote)
+      registered.push_back(r.out.substr(at + open.size(), end - at - open.size()));
+  }
+  std::vector<std::string> expected;
+  for (const std::string &name : order)
+    if (std::find(registered.begin(), registered.end(), name) != registered.end())
+      expected.push_back(name);
+  EXPECT_EQ(registered, expected) << r.out;
+  for (const char *name : {"NSErrorZVK", "NSAutoreleasePoolZVK"})
+    EXPECT_NE(std::find(registered.begin(), registered.end(), name), registered.end()) << name;
+  EXPECT_TRUE(contains(r.out, "\"name\":\"NSErrorZVK\",\"superclass\":null,\"dataSize\":16"))
+      << r.out;
+}
+
 struct DebugRow {
   const char *value;
   bool on;

@@ -4,6 +4,7 @@
 //                          the host's "RuntimeException" (exception_class.cpp)
 //   NSExceptionHandlerZVK  host code's way into the uncaught-exception handler
 //                          (exception_handler.cpp)
+//   NSErrorZVK             the wrapper of one Cocoa NSError (error_class.cpp)
 #ifndef QUILL_CLASSES_ERRORS_EXCEPTION_CLASSES_H
 #define QUILL_CLASSES_ERRORS_EXCEPTION_CLASSES_H
 
@@ -12,6 +13,7 @@
 
 extern REALclassDefinition NSExceptionZVKDefinition;
 extern REALclassDefinition NSExceptionHandlerZVKDefinition;
+extern REALclassDefinition NSErrorZVKDefinition;
 
 // Where the handle (the retained Cocoa exception) of an NSExceptionZVK object lies: the class
 // derives from a host class, so its data begins at the offset the host wrote into the

@@ -79,6 +79,24 @@ extern id const NSInvalidArgumentException;
 extern id const NSInternalInconsistencyException;
 extern id const NSMallocException;
 
+// The error domains and user-info keys of NSError, with the platform's values.
+extern id const NSCocoaErrorDomain;
+extern id const NSPOSIXErrorDomain;
+extern id const NSOSStatusErrorDomain;
+extern id const NSMachErrorDomain;
+extern id const NSUnderlyingErrorKey;
+extern id const NSLocalizedDescriptionKey;
+extern id const NSLocalizedFailureReasonErrorKey;
+extern id const NSLocalizedRecoverySuggestionErrorKey;
+extern id const NSLocalizedRecoveryOptionsErrorKey;
+extern id const NSRecoveryAttempterErrorKey;
+extern id const NSStringEncodingErrorKey;
+extern id const NSURLErrorKey;
+extern id const NSFilePathErrorKey;
+extern id const NSHelpAnchorErrorKey;
+extern id const NSDebugDescriptionErrorKey;
+extern id const kCFErrorDescriptionKey;  // the non-localized description of an error
+
 // The uncaught-exception handler: called, on the thread that raised it, with an NSException
 // that no handler caught, after the "*** Terminating app" line is logged. If it returns, the
 // process aborts. nil installs none.

@@ -59,6 +59,7 @@ void register_values();            // nsvalue.cpp: NSValue, NSNumber, the CF Boo
 void register_data();              // nsdata.cpp
 void register_dates();             // nsdate.cpp: NSDate, NSTimeZone, NSCalendar, NSDateComponents
 void register_urls();              // nsurl.cpp: NSURL and CFURL
+void register_errors();            // nserror.cpp: NSError
 void register_sets();              // nsset.cpp: NSSet, NSMutableSet
 void register_cf_types();          // cftypes.cpp: __NSCFType, which classes answer _cfTypeID
 void register_blocks();            // nsblock.cpp: NSBlock and its stack and heap classes

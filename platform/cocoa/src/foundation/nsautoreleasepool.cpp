@@ -1,5 +1,10 @@
 // nsautoreleasepool.cpp: NSAutoreleasePool, the object form of objc_autoreleasePoolPush/Pop.
-// -init pushes; -drain and -release end the pool object, and its -dealloc pops.
+// -init pushes; -drain and -release end the pool object, and its -dealloc pops. Pools nest per
+// thread: ending a pool first ends every pool object opened inside it and still open, innermost
+// first, as the platform does; those objects are gone with it.
+#include <algorithm>
+#include <vector>
+
 #include "cocoa/msgsend.h"
 #include "foundation/foundation.h"
 
@@ -11,8 +16,12 @@ struct PoolObject : objc_object {
   void *token;
 };
 
+// The pool objects open on this thread, outermost first.
+thread_local std::vector<id> t_open;
+
 id init(id self, SEL) {
   static_cast<PoolObject *>(self)->token = objc_autoreleasePoolPush();
+  t_open.push_back(self);
   return self;
 }
 
@@ -22,6 +31,11 @@ void drain(id self, SEL) {
 
 void dealloc(id self, SEL) {
   auto *pool = static_cast<PoolObject *>(self);
+  auto at = std::find(t_open.begin(), t_open.end(), self);
+  if (at != t_open.end()) {
+    while (t_open.back() != self) cocoa::send<void>(t_open.back(), sel("dealloc"));
+    t_open.pop_back();
+  }
   if (pool->token != nullptr) objc_autoreleasePoolPop(pool->token);
   pool->token = nullptr;
   cocoa::send_super<void>(self, cls("NSAutoreleasePool"), sel("dealloc"));

@@ -30,7 +30,6 @@ constexpr FrameworkClass kFrameworkClasses[] = {
     {"NSArchiver", "NSCoder", "Foundation"},
     {"NSKeyedArchiver", "NSCoder", "Foundation"},
     {"NSDirectoryEnumerator", "NSEnumerator", "Foundation"},
-    {"NSError", "NSObject", "Foundation"},
     {"NSExpression", "NSObject", "Foundation"},
     {"NSFileHandle", "NSObject", "Foundation"},
     {"NSFileManager", "NSObject", "Foundation"},

@@ -23,6 +23,7 @@ void (*const kParts[])() = {
     cocoa::fn::register_data,               // NSData and CFData
     cocoa::fn::register_dates,              // NSDate, NSTimeZone, NSCalendar, NSDateComponents
     cocoa::fn::register_urls,               // NSURL and CFURL
+    cocoa::fn::register_errors,             // NSError
     cocoa::fn::register_framework_classes,  // AppKit and the other frameworks' classes by name
     cocoa::fn::register_alert,              // NSAlert's storage and behaviour
     cocoa::fn::register_colors,             // NSColorSpace's and NSColor's
