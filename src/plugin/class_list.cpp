@@ -9,8 +9,10 @@
 #include "classes/errors/exception_classes.h"
 #include "classes/geometry/geometry_classes.h"
 #include "classes/pools/pool_classes.h"
+#include "classes/sorting/sort_descriptor.h"
 
 REALclassDefinition *const classDefinitions[] = {
+    &NSSortDescriptorZVKDefinition,
     &NSRectZVKDefinition,
     &NSEdgeInsetsZVKDefinition,
     &NSSizeZVKDefinition,
@@ -23,4 +25,4 @@ REALclassDefinition *const classDefinitions[] = {
     nullptr,  // end of the table
 };
 
-REALclassDefinition *const sortDescriptorDefinition = nullptr;
+REALclassDefinition *const sortDescriptorDefinition = &NSSortDescriptorZVKDefinition;

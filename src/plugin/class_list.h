@@ -7,8 +7,7 @@
 // Every class definition of the library, in registration order, ended by nullptr.
 extern REALclassDefinition *const classDefinitions[];
 
-// The sort-descriptor class, whose comparator delegate hosts before 2013.0 cannot take; nil
-// while the library has no such class.
+// The sort-descriptor class, whose comparator delegate hosts before 2013.0 cannot take.
 extern REALclassDefinition *const sortDescriptorDefinition;
 
 #endif  // QUILL_PLUGIN_CLASS_LIST_H

@@ -24,6 +24,11 @@ extern uint32_t CurrentREALControlVersion;
 // The part name, set at start-up; class registration refuses to run without it.
 extern const char *gpartname;
 
+// The identifier the host wrote into an event record at registration, for REALGetEventInstance:
+// the word itself, or for plugin interface version 9 the second word of the host record it
+// points to. 0 while the class is not registered.
+intptr_t EventIdentifierOf(const REALevent &event);
+
 namespace host {
 
 template <typename Signature>

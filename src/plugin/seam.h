@@ -61,9 +61,14 @@ inline bool guard(Body &&body, OnCocoaException &&onCocoaException) {
   }
 }
 
-// Comparator blocks go here: a closure object that Cocoa can copy (the copy retaining the
-// objects it captured) and call from its sort, with the real platform's block ABI replaced by
-// the stand-in's. Not yet provided.
+// ComparatorBlock<State>(state): a comparator block (NSComparator) for the scope of this object,
+// capturing a copy of state; get() is the block to hand to Cocoa, which copies what it keeps.
+// Calling the block answers state.compare(first, second). A copy of the block copy-constructs
+// State and its release destroys that copy, so State's copy constructor takes the references
+// it needs and its destructor gives them back. On the real platform this is a block literal
+// capturing a const State by value, which the block ABI copies and destroys the same way.
+template <class State>
+using ComparatorBlock = cocoa::ComparatorBlock<State>;
 
 }  // namespace zvk
 

@@ -320,3 +320,25 @@ TEST(InspectTool, BadSwitchesGiveTheUsageAndStatus2) {
 }
 
 }  // namespace
+
+// The sort-descriptor class comes first; hosts before 2013.0 get it without its last shared
+// method and without its delegate.
+TEST(InspectTool, SortDescriptorClassFirstAndStrippedOnOldHosts) {
+  const std::string withDelegate =
+      "{\"declaration\":\"sortDescriptorWithKeyComparator(key as string, ascending as boolean, "
+      "Comparator as NSComparatorDelegateZVK, tag as variant = nil) as NSSortDescriptorZVK\"";
+  const std::string delegate =
+      "\"delegates\":[{\"declaration\":\"NSComparatorDelegateZVK(obj1 as Variant, obj2 as "
+      "Variant, tag as variant) as Integer\"";
+  struct Row {
+    const char *version;
+    bool delegates;
+  } rows[] = {{"2013.04", true}, {"2013.0", true}, {"2012.5", false}};
+  for (const Row &row : rows) {
+    ToolRun r = runTool(std::string("inspect --json --host-version ") + row.version);
+    ASSERT_EQ(r.status, 0) << row.version << "\n" << r.out;
+    EXPECT_TRUE(contains(r.out, "\"classes\":[{\"name\":\"NSSortDescriptorZVK\"")) << r.out;
+    EXPECT_EQ(contains(r.out, withDelegate), row.delegates) << row.version << "\n" << r.out;
+    EXPECT_EQ(contains(r.out, delegate), row.delegates) << row.version << "\n" << r.out;
+  }
+}

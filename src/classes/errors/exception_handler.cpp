@@ -51,19 +51,9 @@ REALevent NSExceptionHandlerEvents[] = {
     {"CaughtException(e as NSExceptionZVK, isMainThread as boolean)", 0, 0, nullptr},
 };
 
-// The identifier the host wrote into the event record at registration: the word itself, or
-// for plugin interface version 9 the second word of the host record it points to. 0 while the
-// class is not registered.
-intptr_t CaughtExceptionIdentifier() {
-  intptr_t word = NSExceptionHandlerEvents[0].forSystemUse;
-  if (word == 0) return 0;
-  if (CurrentREALControlVersion == 9) return reinterpret_cast<const intptr_t *>(word)[1];
-  return word;
-}
-
 // The CaughtException function the class of handler implements, or nil.
 CaughtExceptionEvent CaughtExceptionOf(REALobject handler) {
-  intptr_t identifier = CaughtExceptionIdentifier();
+  intptr_t identifier = EventIdentifierOf(NSExceptionHandlerEvents[0]);
   if (!handler || identifier == 0) return nullptr;
   return reinterpret_cast<CaughtExceptionEvent>(host::REALGetEventInstance(handler, identifier));
 }

@@ -53,15 +53,17 @@ void register_strings();
 void register_arrays();
 void register_exceptions();
 void register_autorelease_pool();
-void register_dictionaries();     // cfdictionary.cpp
-void register_ns_dictionaries();  // nsdictionary.cpp: Foundation's own dictionary classes
-void register_values();           // nsvalue.cpp: NSValue, NSNumber, the CF Booleans, NSNull
-void register_data();             // nsdata.cpp
-void register_dates();            // nsdate.cpp: NSDate, NSTimeZone, NSCalendar, NSDateComponents
-void register_urls();             // nsurl.cpp: NSURL and CFURL
-void register_errors();           // nserror.cpp: NSError
-void register_sets();             // nsset.cpp: NSSet, NSMutableSet
-void register_cf_types();         // cftypes.cpp: __NSCFType, which classes answer _cfTypeID
+void register_dictionaries();      // cfdictionary.cpp
+void register_ns_dictionaries();   // nsdictionary.cpp: Foundation's own dictionary classes
+void register_values();            // nsvalue.cpp: NSValue, NSNumber, the CF Booleans, NSNull
+void register_data();              // nsdata.cpp
+void register_dates();             // nsdate.cpp: NSDate, NSTimeZone, NSCalendar, NSDateComponents
+void register_urls();              // nsurl.cpp: NSURL and CFURL
+void register_errors();            // nserror.cpp: NSError
+void register_sets();              // nsset.cpp: NSSet, NSMutableSet
+void register_cf_types();          // cftypes.cpp: __NSCFType, which classes answer _cfTypeID
+void register_blocks();            // nsblock.cpp: NSBlock and its stack and heap classes
+void register_sort_descriptors();  // nssortdescriptor.cpp: NSSortDescriptor, valueForKey:
 void register_framework_classes();
 void register_alert();   // frameworks/alert.cpp
 void register_colors();  // frameworks/color.cpp: NSColorSpace, NSColor and its concrete classes
@@ -105,6 +107,9 @@ constexpr CFTypeID kCFSetTypeID = 17;
 NSComparisonResult compare_strings(std::u16string_view receiver, std::u16string_view other,
                                    NSUInteger options, bool localized);
 std::span<const MethodRecord> string_comparison_methods();
+
+// ---- Blocks (nsblock.cpp): calls a comparator block with two objects.
+NSComparisonResult call_comparator(id block, id first, id second);
 
 // ---- Formatting (format.cpp): stringWithFormat: and NSLog. Objects given to %@ print by
 // their description; the printf conversions follow C's.

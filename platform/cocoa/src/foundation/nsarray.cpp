@@ -314,6 +314,24 @@ id sorted_array_using_function(id self, SEL, NSSortFunction compare, void *conte
   return autorelease(make_array(run));
 }
 
+// The descriptors of an array in order; the first that does not answer Same decides.
+NSInteger compare_by_descriptors(id first, id second, void *descriptors) {
+  static SEL compareObject = sel("compareObject:toObject:");
+  if (descriptors == nullptr) return NSOrderedSame;
+  for (id d : items_of(static_cast<id>(descriptors))) {
+    NSComparisonResult r = cocoa::send<NSComparisonResult>(d, compareObject, first, second);
+    if (r != NSOrderedSame) return r;
+  }
+  return NSOrderedSame;
+}
+
+id sorted_array_using_descriptors(id self, SEL, id descriptors) {
+  id held = objc_retain(descriptors);
+  id sorted = sorted_array_using_function(self, nullptr, compare_by_descriptors, held);
+  objc_release(held);
+  return sorted;
+}
+
 void dealloc(id self, SEL) {
   std::vector<id> *items = storage(self)->items;
   storage(self)->items = nullptr;
@@ -375,6 +393,12 @@ void sort_using_function(id self, SEL, NSSortFunction compare, void *context) {
   ++storage(self)->mutations;
 }
 
+void sort_using_descriptors(id self, SEL, id descriptors) {
+  id held = objc_retain(descriptors);
+  sort_using_function(self, nullptr, compare_by_descriptors, held);
+  objc_release(held);
+}
+
 // ---- The enumerator.
 
 // The array's elements in order, then nil for good. The array is kept until the enumerator
@@ -426,6 +450,7 @@ std::span<const MethodRecord> kArrayMethods() {
       {"copyWithZone:", imp(copy_with_zone), "@24@0:8^{_NSZone=}16"},
       {"mutableCopyWithZone:", imp(mutable_copy_with_zone), "@24@0:8^{_NSZone=}16"},
       {"sortedArrayUsingFunction:context:", imp(sorted_array_using_function), "@32@0:8^?16^v24"},
+      {"sortedArrayUsingDescriptors:", imp(sorted_array_using_descriptors), "@24@0:8@16"},
       {"dealloc", imp(dealloc), "v16@0:8"},
   };
   return table;
@@ -445,6 +470,7 @@ std::span<const MethodRecord> kMutableMethods() {
       {"removeObjectAtIndex:", imp(remove_object_at_index), "v24@0:8Q16"},
       {"removeAllObjects", imp(remove_all_objects), "v16@0:8"},
       {"sortUsingFunction:context:", imp(sort_using_function), "v32@0:8^?16^v24"},
+      {"sortUsingDescriptors:", imp(sort_using_descriptors), "v24@0:8@16"},
   };
   return table;
 }

@@ -491,7 +491,10 @@ NSComparisonResult date_compare(id self, SEL, id other) {
   if (other == nullptr) {
     raise(NSInvalidArgumentException, "*** -[__NSDate compare:]: nil argument");
   }
-  double a = interval_of(self), b = interval_of(other);
+  // Any object answering timeIntervalSinceReferenceDate compares; others raise the
+  // unrecognized-selector exception.
+  double a = interval_of(self),
+         b = cocoa::send<double>(other, sel("timeIntervalSinceReferenceDate"));
   return a < b ? NSOrderedAscending : a > b ? NSOrderedDescending : NSOrderedSame;
 }
 NSUInteger date_hash(id self, SEL) {

@@ -493,6 +493,10 @@ NSComparisonResult number_compare(id self, SEL, id other) {
     raise(NSInvalidArgumentException,
           std::string("*** -[") + object_getClassName(self) + " compare:]: nil argument");
   }
+  // An object that is no value is asked for its type as the platform's comparison does: one
+  // without raises the unrecognized-selector exception.
+  static Class nsvalue = cls("NSValue");
+  if (!is_kind_of(other, nsvalue)) cocoa::send<const char *>(other, sel("objCType"));
   Scalar a = scalar_of(self), b = scalar_of(other);
   if (is_floating(a) || is_floating(b)) return compare_doubles(double_of(self), double_of(other));
   bool bigA = a.kind == Kind::unsignedInt && a.s < 0, bigB = b.kind == Kind::unsignedInt && b.s < 0;

@@ -338,12 +338,22 @@ std::u16string_view units_view(id self) {
   return units == nullptr ? std::u16string_view() : std::u16string_view(*units);
 }
 
+// The units of the string compared with. An object that is no string is asked for its length
+// as the platform's comparison does, so one that has none raises the unrecognized-selector
+// exception instead of comparing as the empty string.
+std::u16string other_units(id other) {
+  static Class nsstring = cls("NSString");
+  if (other != nullptr && !is_kind_of(other, nsstring))
+    cocoa::send<NSUInteger>(other, sel("length"));
+  return units_of(other);
+}
+
 NSComparisonResult compare_(id self, SEL, id other) {
-  return compare_strings(units_view(self), units_of(other), 0, false);
+  return compare_strings(units_view(self), other_units(other), 0, false);
 }
 
 NSComparisonResult compare_options(id self, SEL, id other, NSUInteger options) {
-  return compare_strings(units_view(self), units_of(other), options, false);
+  return compare_strings(units_view(self), other_units(other), options, false);
 }
 
 // The receiver's units in range are compared with the whole of the other string. A range that
@@ -359,25 +369,25 @@ NSComparisonResult compare_options_range(id self, SEL, id other, NSUInteger opti
              static_cast<unsigned long>(units.size()));
     raise(NSRangeException, reason);
   }
-  return compare_strings(units.substr(range.location, range.length), units_of(other), options,
+  return compare_strings(units.substr(range.location, range.length), other_units(other), options,
                          false);
 }
 
 NSComparisonResult case_insensitive_compare(id self, SEL, id other) {
-  return compare_strings(units_view(self), units_of(other), NSCaseInsensitiveSearch, false);
+  return compare_strings(units_view(self), other_units(other), NSCaseInsensitiveSearch, false);
 }
 
 NSComparisonResult localized_compare(id self, SEL, id other) {
-  return compare_strings(units_view(self), units_of(other), 0, true);
+  return compare_strings(units_view(self), other_units(other), 0, true);
 }
 
 NSComparisonResult localized_case_insensitive_compare(id self, SEL, id other) {
-  return compare_strings(units_view(self), units_of(other), NSCaseInsensitiveSearch, true);
+  return compare_strings(units_view(self), other_units(other), NSCaseInsensitiveSearch, true);
 }
 
 NSComparisonResult localized_standard_compare(id self, SEL, id other) {
   return compare_strings(
-      units_view(self), units_of(other),
+      units_view(self), other_units(other),
       NSCaseInsensitiveSearch | NSNumericSearch | NSWidthInsensitiveSearch | NSForcedOrderingSearch,
       true);
 }

@@ -29,6 +29,8 @@ void (*const kParts[])() = {
     cocoa::fn::register_colors,             // NSColorSpace's and NSColor's
     cocoa::fn::register_sets,               // NSSet, NSMutableSet
     cocoa::fn::register_cf_types,           // __NSCFType, the bridged classes' type ids
+    cocoa::fn::register_blocks,             // NSBlock, stack and heap blocks
+    cocoa::fn::register_sort_descriptors,   // NSSortDescriptor, key-value reading
 };
 
 std::atomic<bool> g_done{false};
