@@ -101,7 +101,7 @@ bool isArrayClass(const HostClass *cls) {
   return false;
 }
 
-ArrayRec &recordOf(REALobject o) {
+ArrayRec &arrayRecordOf(REALobject o) {
   ArrayRec *r;
   std::memcpy(&r, bytesOf(o) + kRecordOffset, sizeof r);
   return *r;
@@ -111,7 +111,7 @@ ArrayRec &recordOf(REALobject o) {
 ArrayRec &arrayOf(REALobject o, const char *what) {
   ObjRec &r = liveRecord(o, what);
   if (!isArrayClass(r.cls)) fatal("%s of a %s, which is no array", what, r.cls->name.c_str());
-  return recordOf(o);
+  return arrayRecordOf(o);
 }
 
 template <class T>
@@ -172,7 +172,7 @@ void unlockValue(ElementType t, void *p) {
 }
 
 void finalizeArray(REALobject o) {
-  ArrayRec *a = &recordOf(o);
+  ArrayRec *a = &arrayRecordOf(o);
   put<ArrayRec *>(o, kRecordOffset, nullptr);
   if (holdsReferences(a->type))
     for (int64_t i = 0; i < a->count; ++i) unlockValue(a->type, pointerAt(*a, i));
@@ -182,7 +182,7 @@ void finalizeArray(REALobject o) {
 
 void valuesOfArray(REALobject o, std::vector<REALobject> &objects,
                    std::vector<REALstring> &strings) {
-  ArrayRec &a = recordOf(o);
+  ArrayRec &a = arrayRecordOf(o);
   if (!holdsReferences(a.type)) return;
   for (int64_t i = 0; i < a.count; ++i) {
     void *p = pointerAt(a, i);
@@ -357,9 +357,9 @@ bool isArray(REALobject o) {
   return isArrayClass(liveRecord(o, "an array test").cls);
 }
 
-int64_t arrayTypeCode(REALobject o) {
-  if (!isArrayClass(liveRecord(o, "the Variant type").cls)) return 0;
-  const ArrayRec &a = arrayOf(o, "the Variant type");
+int64_t arrayTypeCode(REALobject o, const HostClass *cls) {
+  if (!isArrayClass(cls)) return 0;
+  const ArrayRec &a = arrayRecordOf(o);
   int64_t element = kVariantTypeObject;
   switch (a.type) {
     case ElementType::Boolean:

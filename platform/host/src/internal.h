@@ -362,8 +362,9 @@ void raiseFromHostCode(REALobject exception);
 // arrays.cpp
 bool isArray(REALobject o);  // o must be a live object
 // kVariantTypeArray plus the type code of the elements of a live host array (object arrays of
-// Dates 7, of DateTimes 38, of anything else 9); 0 for an object that is no array. Under the lock.
-int64_t arrayTypeCode(REALobject o);
+// Dates 7, of DateTimes 38, of anything else 9); 0 for an object that is no array. cls is the
+// class the caller's liveness check found. Under the lock.
+int64_t arrayTypeCode(REALobject o, const HostClass *cls);
 
 // memory_blocks.cpp
 void installMemoryBlockClass(State &s);  // the host class "MemoryBlock"

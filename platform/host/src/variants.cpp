@@ -355,7 +355,7 @@ int64_t variantTypeCode(REALobject o) {
   if (!kindOf(o, "the Variant type", &kind)) {
     HostClass *cls = liveRecord(o, "the Variant type").cls;
     if (int64_t code = dateTypeCode(cls)) return code;
-    if (int64_t code = arrayTypeCode(o)) return code;
+    if (int64_t code = arrayTypeCode(o, cls)) return code;
     return kVariantTypeObject;
   }
   for (const KindRow &row : kKinds)
