@@ -353,7 +353,7 @@ int64_t variantTypeCode(REALobject o) {
   std::lock_guard guard(s.lock);
   Kind kind;
   if (!kindOf(o, "the Variant type", &kind)) {
-    HostClass *cls = liveRecord(o, "the Variant type").cls;
+    HostClass *cls = recordOf(o).cls;  // kindOf found it live
     if (int64_t code = dateTypeCode(cls)) return code;
     if (int64_t code = arrayTypeCode(o, cls)) return code;
     return kVariantTypeObject;
