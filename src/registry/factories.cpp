@@ -59,6 +59,18 @@ Class ClassOf(id object) {
   return cls;
 }
 
+// Wraps object in a new object of the nearest host class named after its class chain and
+// registers the pair; nil when the host knows none. nameLabel traces each name tried.
+REALobject WrapInNearestHostClass(id object, const char *nameLabel) {
+  Class cls = ClassOf(object);
+  if (!cls) return nullptr;
+  REALobject wrapper = NewOfNearestHostClass(cls, nameLabel);
+  if (!wrapper) return nullptr;
+  if (DebuggingEnabled)
+    LogMessageX("%s%s %p, %p", kDebugPrefix, "RegisterInstance", wrapper, object);
+  return Adopt(object, wrapper);
+}
+
 }  // namespace
 
 REALobject NewFixedWrapperZVK(const WrapperRow &row, id object) {
@@ -78,13 +90,7 @@ REALobject NewNSObjectZVK(id object) {
   if (DebuggingEnabled) LogMessageX("%s%s %p", kDebugPrefix, "NewNSObjectZVK", object);
   if (!object) return nullptr;
   if (REALobject found = FindInstance(object)) return found;
-  Class cls = ClassOf(object);
-  if (!cls) return nullptr;
-  REALobject wrapper = NewOfNearestHostClass(cls, "try class");
-  if (!wrapper) return nullptr;
-  if (DebuggingEnabled)
-    LogMessageX("%s%s %p, %p", kDebugPrefix, "RegisterInstance", wrapper, object);
-  return Adopt(object, wrapper);
+  return WrapInNearestHostClass(object, "try class");
 }
 
 REALobject NewNSObjectZVK(id object, Class required) {
@@ -114,13 +120,7 @@ REALobject NewNSObjectZVK(id object, Class required) {
     // registry; the old one keeps its handle for whoever holds it.
   }
 
-  Class cls = ClassOf(object);
-  if (!cls) return nullptr;
-  REALobject wrapper = NewOfNearestHostClass(cls, "ClassName");
-  if (!wrapper) return nullptr;
-  if (DebuggingEnabled)
-    LogMessageX("%s%s %p, %p", kDebugPrefix, "RegisterInstance", wrapper, object);
-  return Adopt(object, wrapper);
+  return WrapInNearestHostClass(object, "ClassName");
 }
 
 REALobject NewNSViewZVK(id view) {
