@@ -148,10 +148,6 @@ id description(id self, SEL) {
   return autorelease(make_string(std::move(out)));
 }
 
-id copy_with_zone(id self, SEL, NSZone *) {
-  return objc_retain(self);
-}
-
 void dealloc(id self, SEL) {
   ErrorObject *x = storage(self);
   objc_release(x->domain);
@@ -178,7 +174,7 @@ std::span<const MethodRecord> kInstanceMethods() {
       {"localizedRecoveryOptions", imp(localized_recovery_options), "@16@0:8"},
       {"recoveryAttempter", imp(recovery_attempter), "@16@0:8"},
       {"description", imp(description), "@16@0:8"},
-      {"copyWithZone:", imp(copy_with_zone), "@24@0:8^{_NSZone=}16"},
+      {"copyWithZone:", imp(copy_of_immutable), "@24@0:8^{_NSZone=}16"},
       {"dealloc", imp(dealloc), "v16@0:8"},
   };
   return table;

@@ -160,10 +160,6 @@ id description(id self, SEL) {
   return x->reason != nullptr ? x->reason : x->name;
 }
 
-id copy_with_zone(id self, SEL, NSZone *) {
-  return objc_retain(self);
-}
-
 BOOL is_equal(id self, SEL, id other) {
   if (self == other) return YES;
   if (other == nullptr || object_getClass(other) != object_getClass(self)) return NO;
@@ -202,7 +198,7 @@ std::span<const MethodRecord> kInstanceMethods() {
       {"userInfo", imp(user_info), "@16@0:8"},
       {"callStackSymbols", imp(call_stack_symbols), "@16@0:8"},
       {"description", imp(description), "@16@0:8"},
-      {"copyWithZone:", imp(copy_with_zone), "@24@0:8^{_NSZone=}16"},
+      {"copyWithZone:", imp(copy_of_immutable), "@24@0:8^{_NSZone=}16"},
       {"isEqual:", imp(is_equal), "c24@0:8@16"},
       {"hash", imp(hash), "Q16@0:8"},
       {"dealloc", imp(dealloc), "v16@0:8"},

@@ -159,10 +159,6 @@ id reversed(id self, SEL) {
   return autorelease(setup(made, d->key, d->ascending ? NO : YES, d->selector, d->comparator));
 }
 
-id copy_with_zone(id self, SEL, NSZone *) {
-  return objc_retain(self);
-}
-
 void dealloc(id self, SEL) {
   DescriptorObject *d = descriptor(self);
   objc_release(d->key);
@@ -196,7 +192,7 @@ std::span<const MethodRecord> kDescriptorMethods() {
       {"comparator", imp(comparator_), "@?16@0:8"},
       {"compareObject:toObject:", imp(compare_object), "q32@0:8@16@24"},
       {"reversedSortDescriptor", imp(reversed), "@16@0:8"},
-      {"copyWithZone:", imp(copy_with_zone), "@24@0:8^{_NSZone=}16"},
+      {"copyWithZone:", imp(copy_of_immutable), "@24@0:8^{_NSZone=}16"},
       {"dealloc", imp(dealloc), "v16@0:8"},
   };
   return table;

@@ -238,9 +238,6 @@ NSUInteger hash(id self, SEL) {
 id description(id self, SEL) {
   return self;
 }
-id copy_with_zone(id self, SEL, NSZone *) {
-  return objc_retain(self);
-}
 id mutable_copy_with_zone(id self, SEL, NSZone *) {
   return make_string(*storage(self)->units);
 }
@@ -292,7 +289,7 @@ std::span<const MethodRecord> kStringMethods() {
       {"isEqual:", imp(is_equal), "c24@0:8@16"},
       {"hash", imp(hash), "Q16@0:8"},
       {"description", imp(description), "@16@0:8"},
-      {"copyWithZone:", imp(copy_with_zone), "@24@0:8^{_NSZone=}16"},
+      {"copyWithZone:", imp(copy_of_immutable), "@24@0:8^{_NSZone=}16"},
       {"mutableCopyWithZone:", imp(mutable_copy_with_zone), "@24@0:8^{_NSZone=}16"},
       {"stringByAppendingString:", imp(by_appending), "@24@0:8@16"},
       {"dealloc", imp(dealloc), "v16@0:8"},

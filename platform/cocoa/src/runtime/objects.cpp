@@ -88,9 +88,9 @@ bool is_immortal(id obj) {
 }
 
 void not_alive(id obj, SEL sel) {
-  header_of(obj);  // fatal for what is no object
-  fatal("*** %s[%s %s]: message sent to deallocated instance %p", side(obj),
-        name_of(header_of(obj)->allocClass), sel_getName(sel), static_cast<void *>(obj));
+  ObjectHeader *h = header_of(obj);  // fatal for what is no object
+  fatal("*** %s[%s %s]: message sent to deallocated instance %p", side(obj), name_of(h->allocClass),
+        sel_getName(sel), static_cast<void *>(obj));
 }
 
 void dispose(id obj) {
