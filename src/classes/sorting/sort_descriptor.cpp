@@ -37,10 +37,6 @@ SEL Sel(const char *name) {
   return sel_registerName(name);
 }
 
-id &HandleOf(REALobject self) {
-  return *reinterpret_cast<id *>(reinterpret_cast<unsigned char *>(self) + kREALobjectDataOffset);
-}
-
 // A key argument: nil stays nil; otherwise an autoreleased Cocoa string.
 id KeyOf(REALstring key) {
   if (!key) return nil;
@@ -236,14 +232,14 @@ REALobject WithDelegate(REALstring key, RBBoolean ascending, REALobject delegate
 
 // Constructors: an object holds one descriptor for life.
 bool AlreadyInitialized(REALobject self) {
-  if (!HandleOf(self)) return false;
+  if (!WrapperHandleOf(self)) return false;
   RaiseException("UnsupportedOperationException",
                  "Constructor called too often. Object is already initialized.");
   return true;
 }
 
 void Store(REALobject self, id descriptor) {
-  HandleOf(self) = descriptor;
+  WrapperHandleOf(self) = descriptor;
   if (!descriptor) return;
   if (DebuggingEnabled)
     LogMessageX("%s%s %p, %p", kDebugPrefix, "RegisterInstance", self, descriptor);
@@ -294,19 +290,19 @@ void Destructor(REALobject self) {
 
 REALstring GetKey(REALobject self, intptr_t) {
   return GuardedCocoa<REALstring>([&]() -> REALstring {
-    id key = zvk::msg<id>(HandleOf(self), Sel("key"));
+    id key = zvk::msg<id>(WrapperHandleOf(self), Sel("key"));
     return key ? CFString2RBString(reinterpret_cast<CFStringRef>(key)) : nullptr;
   });
 }
 
 RBBoolean GetAscending(REALobject self, intptr_t) {
   return GuardedCocoa<RBBoolean>(
-      [&]() -> RBBoolean { return zvk::msg<BOOL>(HandleOf(self), Sel("ascending")) != 0; });
+      [&]() -> RBBoolean { return zvk::msg<BOOL>(WrapperHandleOf(self), Sel("ascending")) != 0; });
 }
 
 REALstring GetSelector(REALobject self, intptr_t) {
   return GuardedCocoa<REALstring>([&]() -> REALstring {
-    SEL selector = zvk::msg<SEL>(HandleOf(self), Sel("selector"));
+    SEL selector = zvk::msg<SEL>(WrapperHandleOf(self), Sel("selector"));
     const char *name = selector ? sel_getName(selector) : nullptr;
     if (!name) return nullptr;
     size_t length = std::strlen(name);
@@ -327,14 +323,16 @@ RBInteger CompareObject(REALobject self, REALobject first, REALobject second) {
   GuardedCocoa<void>([&] {
     id a = GetVariantAsNSObject(first);
     id b = GetVariantAsNSObject(second);
-    result = zvk::msg<NSComparisonResult>(HandleOf(self), Sel("compareObject:toObject:"), a, b);
+    result =
+        zvk::msg<NSComparisonResult>(WrapperHandleOf(self), Sel("compareObject:toObject:"), a, b);
   });
   return result;
 }
 
 REALobject ReversedSortDescriptor(REALobject self) {
   return GuardedCocoa<REALobject>([&]() -> REALobject {
-    return NewNSSortDescriptorZVK(zvk::msg<id>(HandleOf(self), Sel("reversedSortDescriptor")));
+    return NewNSSortDescriptorZVK(
+        zvk::msg<id>(WrapperHandleOf(self), Sel("reversedSortDescriptor")));
   });
 }
 
