@@ -3,22 +3,28 @@
 // dictionary, CF-made or Foundation-made (nsdictionary.cpp), is a DictionaryObject over one
 // table, so the CF functions and the NSDictionary methods reach the same entries.
 //
-// A dictionary keeps its entries in an open-addressing table (absl's flat hash map) whose hash
-// and equality are the key callbacks, called only where they are set: a null hash hashes the
-// address, a null equality compares addresses, and identical pointers are equal without a call.
-// So a look-up with pointer keys costs a pointer hash and one probe. The callback records are
-// copied at creation.
+// The table is open addressing in groups of 16 slots. Each slot has a control byte (free,
+// removed, or seven bits of its key's hash), kept apart from the slots so that the bytes of a
+// group are one aligned 16-byte read that a look-up compares at once; a look-up reads a slot
+// (key and value, 16 bytes) only where its byte matches, and a miss usually reads no slot at
+// all. The hash and equality are the key callbacks, called only where they are set: a null hash
+// hashes the address, a null equality compares addresses, and an entry's own pointer is equal
+// without a call. The callback's code is mixed once, so that addresses a cache line apart, or
+// small codes, still spread over the groups. The callback records are copied at creation.
 //
-// The hash table's own order varies from run to run (it salts its probes with addresses), so
-// the entries are also kept in a list that gives the dictionary its order: the order they were
-// added in, an entry removed taking the place of the last one. As on the platform, that order is
-// the same in every run for the same keys added the same way.
-#include <absl/container/flat_hash_map.h>
-#include <absl/hash/hash.h>
-
+// The entries also have an order, kept where a look-up never reads: a list of their slots and,
+// for each slot, its place in that list. It is the order they were added in, an entry removed
+// taking the place of the last one. As on the platform, that order is the same in every run for
+// the same keys added the same way.
+#include <algorithm>
 #include <cstdint>
-#include <utility>
+#include <cstdlib>
+#include <memory>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "cocoa/cfdictionary.h"
 #include "cocoa/msgsend.h"
@@ -30,30 +36,223 @@ namespace {
 
 constexpr CFTypeID kCFDictionaryTypeID = 18;
 
-struct Table {
-  // The callback's hash (or the address) mixed as the table needs: its probes read both the
-  // high and the low bits, which an address or a small hash code leaves mostly alike.
-  // The functors hold the callbacks themselves, next to the table's own fields.
-  struct Hash {
-    CFDictionaryHashCallBack hash;
-    size_t operator()(const void *key) const {
-      const uintptr_t code = hash != nullptr ? hash(key) : reinterpret_cast<uintptr_t>(key);
-      return absl::Hash<uintptr_t>{}(code);
-    }
-  };
-  struct Equal {
-    CFDictionaryEqualCallBack equal;
-    bool operator()(const void *a, const void *b) const {
-      return a == b || (equal != nullptr && equal(a, b) != 0);
-    }
-  };
+constexpr size_t kGroup = 16;  // slots per group
+// Control bytes: a used slot holds seven bits of its key's hash (high bit clear).
+constexpr uint8_t kFree = 0x80;
+constexpr uint8_t kRemoved = 0xFE;  // a probe may have passed this group: keep probing past it
 
-  Table(size_t capacity, const CFDictionaryKeyCallBacks &k, const CFDictionaryValueCallBacks &v)
-      : keys(k), values(v), index(capacity, Hash{k.hash}, Equal{k.equal}) {
-    entries.reserve(capacity);
+// At most 2^28 groups, so that every slot index fits 32 bits.
+constexpr size_t kMostGroups = size_t{1} << 28;
+
+// The entries a table of n groups holds: seven eighths of its slots.
+constexpr size_t LimitFor(size_t groups) {
+  return groups * kGroup * 7 / 8;
+}
+// The fewest groups (a power of two) that hold count entries.
+size_t GroupsFor(size_t count) {
+  size_t groups = 1;
+  while (LimitFor(groups) < count) {
+    if (groups == kMostGroups) cocoa::rt::fatal("CFDictionary: too many entries (%zu)", count);
+    groups <<= 1;
   }
+  return groups;
+}
+
+// One group's control bytes as bit masks, bit i for slot i.
+struct Controls {
+  explicit Controls(const uint8_t *group) : bytes(group) {}
+#if defined(__SSE2__)
+  uint32_t matching(uint8_t tag) const {
+    const __m128i c = _mm_load_si128(reinterpret_cast<const __m128i *>(bytes));
+    return static_cast<uint32_t>(
+        _mm_movemask_epi8(_mm_cmpeq_epi8(c, _mm_set1_epi8(static_cast<char>(tag)))));
+  }
+  // Free or removed: the high bit set.
+  uint32_t unused() const {
+    return static_cast<uint32_t>(
+        _mm_movemask_epi8(_mm_load_si128(reinterpret_cast<const __m128i *>(bytes))));
+  }
+#else
+  uint32_t matching(uint8_t tag) const {
+    uint32_t bits = 0;
+    for (size_t i = 0; i < kGroup; ++i) bits |= uint32_t{bytes[i] == tag} << i;
+    return bits;
+  }
+  uint32_t unused() const {
+    uint32_t bits = 0;
+    for (size_t i = 0; i < kGroup; ++i) bits |= uint32_t{(bytes[i] & 0x80) != 0} << i;
+    return bits;
+  }
+#endif
+  uint32_t free() const {
+    return matching(kFree);
+  }
+  const uint8_t *bytes;
+};
+
+// Where a table has never had room for an entry: one group of free bytes, read-only, so that a
+// look-up in it needs no test of its own; the first addition replaces it.
+alignas(kGroup) const uint8_t kNoControls[kGroup] = {
+    kFree, kFree, kFree, kFree, kFree, kFree, kFree, kFree,
+    kFree, kFree, kFree, kFree, kFree, kFree, kFree, kFree,
+};
+
+constexpr uint32_t kAbsent = UINT32_MAX;  // no slot
+
+struct Slot {
+  const void *key;
+  const void *value;
+};
+
+struct Table {
+  Table(size_t capacity, const CFDictionaryKeyCallBacks &k, const CFDictionaryValueCallBacks &v)
+      : hash(k.hash), equal(k.equal), keys(k), values(v) {
+    if (capacity > 0) {
+      least = GroupsFor(capacity);
+      rebuild(least);
+    }
+  }
+  ~Table() { std::free(allocation); }
   Table(const Table &) = delete;
   Table &operator=(const Table &) = delete;
+
+  // What a look-up reads besides its group and slot comes first, in one cache line.
+  const uint8_t *controls = kNoControls;
+  Slot *slots = nullptr;
+  size_t groupMask = 0;  // group count - 1
+  CFDictionaryHashCallBack hash;
+  CFDictionaryEqualCallBack equal;
+  uint32_t *positions = nullptr;  // each used slot's index in `order`
+  size_t spare = 0;               // free slots an addition may still take before a rebuild
+  size_t least = 1;  // the group count the creation capacity asked for: never shrunk below
+  void *allocation = nullptr;
+  CFDictionaryKeyCallBacks keys;
+  CFDictionaryValueCallBacks values;
+  std::vector<uint32_t> order;  // the used slots, in the dictionary's order
+
+  size_t groups() const { return groupMask + 1; }
+  uint8_t *writable_controls() { return const_cast<uint8_t *>(controls); }
+
+  // The key's hash code (the callback's, or the address), mixed: the high half of a 128-bit
+  // product folded onto the low one, so that every bit of the code reaches the low bits the
+  // group and the tag are taken from.
+  uint64_t mix(const void *key) const {
+    const uint64_t code = hash != nullptr ? hash(key) : reinterpret_cast<uintptr_t>(key);
+    const unsigned __int128 product =
+        static_cast<unsigned __int128>(code) * uint64_t{0x9E3779B97F4A7C15};
+    return static_cast<uint64_t>(product >> 64) ^ static_cast<uint64_t>(product);
+  }
+  static uint8_t tag_of(uint64_t mixed) { return static_cast<uint8_t>(mixed & 0x7F); }
+  size_t home_of(uint64_t mixed) const { return (mixed >> 7) & groupMask; }
+
+  // The slot of the entry whose key is key (the same pointer, or equal by the callback among
+  // the slots whose tag matches), from the key's mixed hash; kAbsent when there is none. Groups
+  // are probed at triangular steps, which visit every group once; a group with a free slot ends
+  // the search, since no addition ever passed it.
+  uint32_t find(const void *key, uint64_t mixed) const {
+    const uint8_t tag = tag_of(mixed);
+    size_t group = home_of(mixed);
+    for (size_t step = 1;; ++step) {
+      const Controls c(controls + group * kGroup);
+      for (uint32_t bits = c.matching(tag); bits != 0; bits &= bits - 1) {
+        const size_t slot = group * kGroup + static_cast<size_t>(__builtin_ctz(bits));
+        const void *stored = slots[slot].key;
+        if (stored == key || (equal != nullptr && equal(stored, key)))
+          return static_cast<uint32_t>(slot);
+      }
+      if (c.free() != 0 || step > groupMask) return kAbsent;
+      group = (group + step) & groupMask;
+    }
+  }
+
+  // Adds an entry known to be absent, last in the order, in the first unused slot of its probe
+  // sequence. Calls no callback. The table has a spare slot.
+  void place(uint64_t mixed, const void *key, const void *value) {
+    size_t group = home_of(mixed);
+    for (size_t step = 1;; ++step) {
+      const uint32_t bits = Controls(controls + group * kGroup).unused();
+      if (bits != 0) {
+        const size_t slot = group * kGroup + static_cast<size_t>(__builtin_ctz(bits));
+        if (controls[slot] == kFree) --spare;
+        writable_controls()[slot] = tag_of(mixed);
+        slots[slot] = {key, value};
+        positions[slot] = static_cast<uint32_t>(order.size());
+        order.push_back(static_cast<uint32_t>(slot));
+        return;
+      }
+      group = (group + step) & groupMask;
+    }
+  }
+
+  // Takes the entry in slot out of the table and the order; the last entry of the order takes
+  // its place there. Its slot becomes free again when its group still has a free slot (no
+  // addition can have passed the group then), removed otherwise. Calls no callback.
+  void take(uint32_t slot) {
+    if (Controls(controls + (slot / kGroup) * kGroup).free() != 0) {
+      writable_controls()[slot] = kFree;
+      ++spare;
+    } else {
+      writable_controls()[slot] = kRemoved;
+    }
+    const uint32_t position = positions[slot];
+    const uint32_t last = order.back();
+    order.pop_back();
+    if (position != order.size()) {
+      order[position] = last;
+      positions[last] = position;
+    }
+  }
+
+  // Makes room for one more entry. Without a spare slot the table is rebuilt: twice as large
+  // when the entries fill more than 25/32 of it, else at its size, which clears the removed
+  // slots. A table that removals left with less than an eighth of what it holds shrinks to
+  // twice what its entries need, never below what the creation capacity asked for. Rebuilding
+  // calls the hash callback once for every entry.
+  void make_room() {
+    const size_t count = order.size() + 1;
+    const size_t have = groups();
+    if (spare == 0) {
+      const bool full = controls == kNoControls || count * 32 > have * kGroup * 25;
+      rebuild(std::max(full ? GroupsFor(count) : have, least));
+    } else if (have > least && count <= LimitFor(have) / 8) {
+      const size_t wanted = std::max(GroupsFor(count * 2), least);
+      if (wanted < have) rebuild(wanted);
+    }
+  }
+
+  // Moves every entry, in order, into a table of n groups. The new table is built beside the
+  // old one and taken only when complete, so a hash callback that raises leaves the dictionary
+  // as it was.
+  void rebuild(size_t n) {
+    // The codes first: the callbacks run before anything changes.
+    std::vector<uint64_t> codes;
+    codes.reserve(order.size());
+    for (uint32_t slot : order) codes.push_back(mix(slots[slot].key));
+    // One block: the slots, then the control bytes, then the places in the order.
+    const size_t capacity = n * kGroup;
+    const size_t bytes = capacity * (sizeof(Slot) + 1 + sizeof(uint32_t));
+    void *block = std::aligned_alloc(64, (bytes + 63) & ~size_t{63});
+    if (block == nullptr) cocoa::rt::fatal("CFDictionary: no memory for %zu slots", capacity);
+    std::unique_ptr<void, decltype(&std::free)> owned(block, &std::free);
+    Slot *fresh_slots = static_cast<Slot *>(block);
+    uint8_t *fresh_controls = reinterpret_cast<uint8_t *>(fresh_slots + capacity);
+    std::fill_n(fresh_controls, capacity, kFree);
+    std::vector<uint32_t> old_order;
+    old_order.reserve(order.size());
+    old_order.swap(order);  // order is now empty, with room for every entry
+    const Slot *old_slots = slots;
+    controls = fresh_controls;
+    slots = fresh_slots;
+    positions = reinterpret_cast<uint32_t *>(fresh_controls + capacity);
+    groupMask = n - 1;
+    spare = LimitFor(n);
+    for (size_t p = 0; p < old_order.size(); ++p) {
+      const Slot &from = old_slots[old_order[p]];
+      place(codes[p], from.key, from.value);
+    }
+    std::free(allocation);
+    allocation = owned.release();
+  }
 
   const void *retainKey(const void *key) const {
     return keys.retain != nullptr ? keys.retain(kCFAllocatorDefault, key) : key;
@@ -67,34 +266,31 @@ struct Table {
   void releaseValue(const void *value) const {
     if (values.release != nullptr) values.release(kCFAllocatorDefault, value);
   }
-
-  CFDictionaryKeyCallBacks keys;
-  CFDictionaryValueCallBacks values;
-  // The value and the entry's place in `entries`, by key.
-  struct Slot {
-    const void *value;
-    size_t position;
-  };
-  absl::flat_hash_map<const void *, Slot, Hash, Equal> index;
-  std::vector<std::pair<const void *, const void *>> entries;  // (key, value), in order
 };
 
 struct DictionaryObject : objc_object {
   Table *table;  // owned
 };
 
+[[noreturn, gnu::cold, gnu::noinline]] void bad_dictionary(const char *function, bool null) {
+  if (null) cocoa::rt::fatal("%s() called with a NULL dictionary", function);
+  cocoa::rt::fatal("%s() called with an uninitialized dictionary", function);
+}
+
 Table &table_of(CFDictionaryRef dict, const char *function) {
-  if (dict == nullptr) cocoa::rt::fatal("%s() called with a NULL dictionary", function);
+  if (dict == nullptr) [[unlikely]]
+    bad_dictionary(function, true);
   id obj = const_cast<id>(reinterpret_cast<const objc_object *>(dict));
   Table *table = static_cast<DictionaryObject *>(obj)->table;
-  if (table == nullptr) cocoa::rt::fatal("%s() called with an uninitialized dictionary", function);
+  if (table == nullptr) [[unlikely]]
+    bad_dictionary(function, false);
   return *table;
 }
 
 // ---- Instance side of every dictionary, CF-made or Foundation-made.
 
 NSUInteger count(id self, SEL) {
-  return static_cast<DictionaryObject *>(self)->table->entries.size();
+  return static_cast<DictionaryObject *>(self)->table->order.size();
 }
 
 id object_for_key(id self, SEL, id key) {
@@ -104,9 +300,11 @@ id object_for_key(id self, SEL, id key) {
 
 // The keys as an autoreleased array, in the table's order (the platform promises none).
 id all_keys(id self, SEL) {
+  const Table &table = *static_cast<DictionaryObject *>(self)->table;
   std::vector<id> keys;
-  for (const auto &[key, value] : static_cast<DictionaryObject *>(self)->table->entries)
-    keys.push_back(static_cast<id>(const_cast<void *>(key)));
+  keys.reserve(table.order.size());
+  for (uint32_t slot : table.order)
+    keys.push_back(static_cast<id>(const_cast<void *>(table.slots[slot].key)));
   return autorelease(make_array(keys));
 }
 
@@ -114,9 +312,9 @@ void dealloc(id self, SEL) {
   DictionaryObject *d = static_cast<DictionaryObject *>(self);
   if (Table *table = d->table) {
     d->table = nullptr;
-    for (const auto &[key, value] : table->entries) {
-      table->releaseKey(key);
-      table->releaseValue(value);
+    for (uint32_t slot : table->order) {
+      table->releaseKey(table->slots[slot].key);
+      table->releaseValue(table->slots[slot].value);
     }
     delete table;
   }
@@ -219,60 +417,58 @@ CFMutableDictionaryRef CFDictionaryCreateMutable(CFAllocatorRef, CFIndex capacit
 }
 
 CFIndex CFDictionaryGetCount(CFDictionaryRef dict) {
-  return static_cast<CFIndex>(cocoa::fn::table_of(dict, "CFDictionaryGetCount").entries.size());
+  return static_cast<CFIndex>(cocoa::fn::table_of(dict, "CFDictionaryGetCount").order.size());
 }
 
 const void *CFDictionaryGetValue(CFDictionaryRef dict, const void *key) {
-  const auto &index = cocoa::fn::table_of(dict, "CFDictionaryGetValue").index;
-  auto found = index.find(key);
-  return found == index.end() ? nullptr : found->second.value;
+  const cocoa::fn::Table &table = cocoa::fn::table_of(dict, "CFDictionaryGetValue");
+  const uint32_t slot = table.find(key, table.mix(key));
+  return slot != cocoa::fn::kAbsent ? table.slots[slot].value : nullptr;
 }
 
 Boolean CFDictionaryContainsKey(CFDictionaryRef dict, const void *key) {
-  return cocoa::fn::table_of(dict, "CFDictionaryContainsKey").index.count(key) != 0;
+  const cocoa::fn::Table &table = cocoa::fn::table_of(dict, "CFDictionaryContainsKey");
+  return table.find(key, table.mix(key)) != cocoa::fn::kAbsent ? 1 : 0;
 }
 
-// One probe: a new entry is built in the slot the probe found, with the retained key and value.
+// A new entry is made once the look-up missed: room first (which may rebuild the table), then
+// the retained key and value go into the first free slot, without another look-up.
 void CFDictionarySetValue(CFMutableDictionaryRef dict, const void *key, const void *value) {
   cocoa::fn::Table &table = cocoa::fn::table_of(dict, "CFDictionarySetValue");
-  bool added = false;
-  auto entry = table.index.lazy_emplace(key, [&](const auto &construct) {
-    added = true;
-    const void *k = table.retainKey(key);
-    const void *v = table.retainValue(value);
-    table.entries.emplace_back(k, v);
-    construct(k, cocoa::fn::Table::Slot{v, table.entries.size() - 1});
-  });
-  if (added) return;
-  const void *old = entry->second.value;
-  entry->second.value = table.retainValue(value);
-  table.entries[entry->second.position].second = entry->second.value;
-  table.releaseValue(old);
+  const uint64_t mixed = table.mix(key);
+  if (const uint32_t slot = table.find(key, mixed); slot != cocoa::fn::kAbsent) {
+    const void *&stored = table.slots[slot].value;
+    const void *old = stored;
+    stored = table.retainValue(value);
+    table.releaseValue(old);
+    return;
+  }
+  table.make_room();
+  const void *k = table.retainKey(key);
+  const void *v = table.retainValue(value);
+  table.place(mixed, k, v);
 }
 
 void CFDictionaryGetKeysAndValues(CFDictionaryRef dict, const void **keys, const void **values) {
-  const auto &entries = cocoa::fn::table_of(dict, "CFDictionaryGetKeysAndValues").entries;
+  const cocoa::fn::Table &table = cocoa::fn::table_of(dict, "CFDictionaryGetKeysAndValues");
   size_t i = 0;
-  for (const auto &[key, value] : entries) {
-    if (keys != nullptr) keys[i] = key;
-    if (values != nullptr) values[i] = value;
+  for (uint32_t slot : table.order) {
+    if (keys != nullptr) keys[i] = table.slots[slot].key;
+    if (values != nullptr) values[i] = table.slots[slot].value;
     ++i;
   }
 }
 
+// The entry leaves the table before its key and value are released. A table left empty goes
+// back to the size its creation capacity asked for (no callback is needed for that).
 void CFDictionaryRemoveValue(CFMutableDictionaryRef dict, const void *key) {
   cocoa::fn::Table &table = cocoa::fn::table_of(dict, "CFDictionaryRemoveValue");
-  auto found = table.index.find(key);
-  if (found == table.index.end()) return;
-  const size_t position = found->second.position;
-  const void *k = table.entries[position].first;
-  const void *v = found->second.value;
-  table.index.erase(found);
-  if (position + 1 != table.entries.size()) {
-    table.entries[position] = table.entries.back();
-    table.index.find(table.entries[position].first)->second.position = position;
-  }
-  table.entries.pop_back();
+  const uint32_t slot = table.find(key, table.mix(key));
+  if (slot == cocoa::fn::kAbsent) return;
+  const void *k = table.slots[slot].key;
+  const void *v = table.slots[slot].value;
+  table.take(slot);
+  if (table.order.empty() && table.groups() > table.least) table.rebuild(table.least);
   table.releaseKey(k);
   table.releaseValue(v);
 }
