@@ -89,13 +89,27 @@ void CocoaInit() {
   }
 }
 
-REALobject FindInstance(id object) {
-  if (!instances) return nullptr;
+namespace {
+
+// FindInstance with its traces, apart so that the look-up without them stays short.
+[[gnu::noinline]] REALobject FindInstanceTraced(id object) {
   REALobject wrapper =
       static_cast<REALobject>(const_cast<void *>(CFDictionaryGetValue(instances, object)));
-  if (DebuggingEnabled) LogMessageX("%s%s %p, %p", kDebugPrefix, "FindInstance", object, wrapper);
+  LogMessageX("%s%s %p, %p", kDebugPrefix, "FindInstance", object, wrapper);
   if (!wrapper) return nullptr;
-  if (DebuggingEnabled) LogMessageX("%s%s", kDebugPrefix, "found instance");
+  LogMessageX("%s%s", kDebugPrefix, "found instance");
+  host::REALLockObject(wrapper);  // the caller's own reference
+  return wrapper;
+}
+
+}  // namespace
+
+REALobject FindInstance(id object) {
+  if (!instances) return nullptr;
+  if (DebuggingEnabled) return FindInstanceTraced(object);
+  REALobject wrapper =
+      static_cast<REALobject>(const_cast<void *>(CFDictionaryGetValue(instances, object)));
+  if (!wrapper) return nullptr;
   host::REALLockObject(wrapper);  // the caller's own reference
   return wrapper;
 }

@@ -58,37 +58,63 @@ size_t GroupsFor(size_t count) {
   return groups;
 }
 
+#if defined(__SSE2__)
+// Each tag repeated over 16 bytes, read in one load where building it takes four instructions.
+struct Repeated {
+  alignas(16) uint8_t bytes[128][kGroup];
+};
+constexpr Repeated kRepeated = [] {
+  Repeated r{};
+  for (size_t tag = 0; tag < 128; ++tag)
+    for (size_t i = 0; i < kGroup; ++i) r.bytes[tag][i] = static_cast<uint8_t>(tag);
+  return r;
+}();
+#endif
+
 // One group's control bytes as bit masks, bit i for slot i.
 struct Controls {
   explicit Controls(const uint8_t *group) : bytes(group) {}
 #if defined(__SSE2__)
-  uint32_t matching(uint8_t tag) const {
-    const __m128i c = _mm_load_si128(reinterpret_cast<const __m128i *>(bytes));
-    return static_cast<uint32_t>(
-        _mm_movemask_epi8(_mm_cmpeq_epi8(c, _mm_set1_epi8(static_cast<char>(tag)))));
+  __m128i load() const {
+    return _mm_load_si128(reinterpret_cast<const __m128i *>(bytes));
   }
-  // Free or removed: the high bit set.
-  uint32_t unused() const {
-    return static_cast<uint32_t>(
-        _mm_movemask_epi8(_mm_load_si128(reinterpret_cast<const __m128i *>(bytes))));
+  static uint64_t mask(__m128i m) {
+    return static_cast<uint32_t>(_mm_movemask_epi8(m));
   }
+  uint64_t matching(uint8_t tag) const {
+    return mask(_mm_cmpeq_epi8(
+        load(), _mm_load_si128(reinterpret_cast<const __m128i *>(kRepeated.bytes[tag]))));
+  }
+  uint64_t free() const {
+    return mask(_mm_cmpeq_epi8(load(), _mm_set1_epi8(static_cast<char>(kFree))));
+  }
+  uint64_t unused() const {
+    return mask(load());
+  }  // free or removed: the high bit set
 #else
-  uint32_t matching(uint8_t tag) const {
-    uint32_t bits = 0;
-    for (size_t i = 0; i < kGroup; ++i) bits |= uint32_t{bytes[i] == tag} << i;
+  template <class Test>
+  uint64_t where(Test test) const {
+    uint64_t bits = 0;
+    for (size_t i = 0; i < kGroup; ++i) bits |= uint64_t{test(bytes[i])} << i;
     return bits;
   }
-  uint32_t unused() const {
-    uint32_t bits = 0;
-    for (size_t i = 0; i < kGroup; ++i) bits |= uint32_t{(bytes[i] & 0x80) != 0} << i;
-    return bits;
+  uint64_t matching(uint8_t tag) const {
+    return where([tag](uint8_t b) { return b == tag; });
+  }
+  uint64_t free() const {
+    return where([](uint8_t b) { return b == kFree; });
+  }
+  uint64_t unused() const {
+    return where([](uint8_t b) { return (b & 0x80) != 0; });
   }
 #endif
-  uint32_t free() const {
-    return matching(kFree);
-  }
   const uint8_t *bytes;
 };
+
+// The lowest bit set in bits, which are not 0.
+inline size_t first_of(uint64_t bits) {
+  return static_cast<unsigned>(__builtin_ctzll(bits));
+}
 
 // Where a table has never had room for an entry: one group of free bytes, read-only, so that a
 // look-up in it needs no test of its own; the first addition replaces it.
@@ -97,16 +123,19 @@ alignas(kGroup) const uint8_t kNoControls[kGroup] = {
     kFree, kFree, kFree, kFree, kFree, kFree, kFree, kFree,
 };
 
-constexpr uint32_t kAbsent = UINT32_MAX;  // no slot
-
 struct Slot {
   const void *key;
   const void *value;
 };
 
+// The hash of a dictionary without a hash callback.
+CFHashCode address_hash(const void *key) {
+  return reinterpret_cast<uintptr_t>(key);
+}
+
 struct Table {
   Table(size_t capacity, const CFDictionaryKeyCallBacks &k, const CFDictionaryValueCallBacks &v)
-      : hash(k.hash), equal(k.equal), keys(k), values(v) {
+      : hash(k.hash != nullptr ? k.hash : &address_hash), equal(k.equal), keys(k), values(v) {
     if (capacity > 0) {
       least = GroupsFor(capacity);
       rebuild(least);
@@ -119,8 +148,9 @@ struct Table {
   // What a look-up reads besides its group and slot comes first, in one cache line.
   const uint8_t *controls = kNoControls;
   Slot *slots = nullptr;
-  size_t groupMask = 0;  // group count - 1
-  CFDictionaryHashCallBack hash;
+  size_t slotMask = kGroup - 1;   // slot count - 1
+  size_t groupMask = 0;           // group count - 1
+  CFDictionaryHashCallBack hash;  // the callback, or address_hash: one call either way
   CFDictionaryEqualCallBack equal;
   uint32_t *positions = nullptr;  // each used slot's index in `order`
   size_t spare = 0;               // free slots an addition may still take before a rebuild
@@ -137,57 +167,79 @@ struct Table {
   // product folded onto the low one, so that every bit of the code reaches the low bits the
   // group and the tag are taken from.
   uint64_t mix(const void *key) const {
-    const uint64_t code = hash != nullptr ? hash(key) : reinterpret_cast<uintptr_t>(key);
+    const uint64_t code = hash(key);
     const unsigned __int128 product =
         static_cast<unsigned __int128>(code) * uint64_t{0x9E3779B97F4A7C15};
     return static_cast<uint64_t>(product >> 64) ^ static_cast<uint64_t>(product);
   }
+  // An entry goes to its home slot when that is unused, else to the first unused one of the
+  // home slot's group or, past a group without any, of the groups after it.
   static uint8_t tag_of(uint64_t mixed) { return static_cast<uint8_t>(mixed & 0x7F); }
-  size_t home_of(uint64_t mixed) const { return (mixed >> 7) & groupMask; }
+  size_t home_of(uint64_t mixed) const { return (mixed >> 7) & slotMask; }
 
   // The slot of the entry whose key is key (the same pointer, or equal by the callback among
-  // the slots whose tag matches), from the key's mixed hash; kAbsent when there is none. Groups
-  // are probed at triangular steps, which visit every group once; a group with a free slot ends
-  // the search, since no addition ever passed it.
-  uint32_t find(const void *key, uint64_t mixed) const {
+  // the slots whose tag matches), from the key's mixed hash; null when there is none. The
+  // common cases are settled here. The key is in its home slot: its address comes from the
+  // hash alone, so the slot is read while its control byte is, not after. Or no tag of the home
+  // group matches and the group has a free slot. Everything else is find_further's.
+  Slot *find(const void *key, uint64_t mixed) const {
+    const size_t home = home_of(mixed);
+    if (controls[home] == tag_of(mixed) && slots[home].key == key) return &slots[home];
+    const size_t group = home / kGroup;
+    const Controls c(controls + group * kGroup);
+    const uint64_t bits = c.matching(tag_of(mixed));
+    if (bits != 0) {
+      Slot *first = &slots[group * kGroup + first_of(bits)];
+      if (first->key == key) return first;
+    } else if (c.free() != 0) {
+      return nullptr;
+    }
+    return find_further(key, mixed);
+  }
+
+  // The whole search. Groups are probed at triangular steps, which visit every group once; a
+  // group with a free slot ends it, since no addition ever passed such a group.
+  [[gnu::noinline]] Slot *find_further(const void *key, uint64_t mixed) const {
     const uint8_t tag = tag_of(mixed);
-    size_t group = home_of(mixed);
+    size_t group = home_of(mixed) / kGroup;
     for (size_t step = 1;; ++step) {
       const Controls c(controls + group * kGroup);
-      for (uint32_t bits = c.matching(tag); bits != 0; bits &= bits - 1) {
-        const size_t slot = group * kGroup + static_cast<size_t>(__builtin_ctz(bits));
-        const void *stored = slots[slot].key;
-        if (stored == key || (equal != nullptr && equal(stored, key)))
-          return static_cast<uint32_t>(slot);
+      for (uint64_t bits = c.matching(tag); bits != 0; bits &= bits - 1) {
+        Slot *slot = &slots[group * kGroup + first_of(bits)];
+        if (slot->key == key || (equal != nullptr && equal(slot->key, key))) return slot;
       }
-      if (c.free() != 0 || step > groupMask) return kAbsent;
+      if (c.free() != 0 || step > groupMask) return nullptr;
       group = (group + step) & groupMask;
     }
   }
 
-  // Adds an entry known to be absent, last in the order, in the first unused slot of its probe
-  // sequence. Calls no callback. The table has a spare slot.
+  // Adds an entry known to be absent, last in the order, in its home slot or the first unused
+  // slot of its probe sequence. Calls no callback. The table has a spare slot.
   void place(uint64_t mixed, const void *key, const void *value) {
-    size_t group = home_of(mixed);
-    for (size_t step = 1;; ++step) {
-      const uint32_t bits = Controls(controls + group * kGroup).unused();
-      if (bits != 0) {
-        const size_t slot = group * kGroup + static_cast<size_t>(__builtin_ctz(bits));
-        if (controls[slot] == kFree) --spare;
-        writable_controls()[slot] = tag_of(mixed);
-        slots[slot] = {key, value};
-        positions[slot] = static_cast<uint32_t>(order.size());
-        order.push_back(static_cast<uint32_t>(slot));
-        return;
+    const size_t home = home_of(mixed);
+    size_t slot = home;
+    if ((controls[home] & 0x80) == 0) {
+      size_t group = home / kGroup;
+      for (size_t step = 1;; ++step) {
+        if (const uint64_t bits = Controls(controls + group * kGroup).unused(); bits != 0) {
+          slot = group * kGroup + first_of(bits);
+          break;
+        }
+        group = (group + step) & groupMask;
       }
-      group = (group + step) & groupMask;
     }
+    if (controls[slot] == kFree) --spare;
+    writable_controls()[slot] = tag_of(mixed);
+    slots[slot] = {key, value};
+    positions[slot] = static_cast<uint32_t>(order.size());
+    order.push_back(static_cast<uint32_t>(slot));
   }
 
   // Takes the entry in slot out of the table and the order; the last entry of the order takes
   // its place there. Its slot becomes free again when its group still has a free slot (no
   // addition can have passed the group then), removed otherwise. Calls no callback.
-  void take(uint32_t slot) {
+  void take(const Slot *found) {
+    const auto slot = static_cast<uint32_t>(found - slots);
     if (Controls(controls + (slot / kGroup) * kGroup).free() != 0) {
       writable_controls()[slot] = kFree;
       ++spare;
@@ -245,6 +297,7 @@ struct Table {
     slots = fresh_slots;
     positions = reinterpret_cast<uint32_t *>(fresh_controls + capacity);
     groupMask = n - 1;
+    slotMask = capacity - 1;
     spare = LimitFor(n);
     for (size_t p = 0; p < old_order.size(); ++p) {
       const Slot &from = old_slots[old_order[p]];
@@ -422,13 +475,13 @@ CFIndex CFDictionaryGetCount(CFDictionaryRef dict) {
 
 const void *CFDictionaryGetValue(CFDictionaryRef dict, const void *key) {
   const cocoa::fn::Table &table = cocoa::fn::table_of(dict, "CFDictionaryGetValue");
-  const uint32_t slot = table.find(key, table.mix(key));
-  return slot != cocoa::fn::kAbsent ? table.slots[slot].value : nullptr;
+  const cocoa::fn::Slot *found = table.find(key, table.mix(key));
+  return found != nullptr ? found->value : nullptr;
 }
 
 Boolean CFDictionaryContainsKey(CFDictionaryRef dict, const void *key) {
   const cocoa::fn::Table &table = cocoa::fn::table_of(dict, "CFDictionaryContainsKey");
-  return table.find(key, table.mix(key)) != cocoa::fn::kAbsent ? 1 : 0;
+  return table.find(key, table.mix(key)) != nullptr ? 1 : 0;
 }
 
 // A new entry is made once the look-up missed: room first (which may rebuild the table), then
@@ -436,8 +489,8 @@ Boolean CFDictionaryContainsKey(CFDictionaryRef dict, const void *key) {
 void CFDictionarySetValue(CFMutableDictionaryRef dict, const void *key, const void *value) {
   cocoa::fn::Table &table = cocoa::fn::table_of(dict, "CFDictionarySetValue");
   const uint64_t mixed = table.mix(key);
-  if (const uint32_t slot = table.find(key, mixed); slot != cocoa::fn::kAbsent) {
-    const void *&stored = table.slots[slot].value;
+  if (cocoa::fn::Slot *found = table.find(key, mixed)) {
+    const void *&stored = found->value;
     const void *old = stored;
     stored = table.retainValue(value);
     table.releaseValue(old);
@@ -463,11 +516,11 @@ void CFDictionaryGetKeysAndValues(CFDictionaryRef dict, const void **keys, const
 // back to the size its creation capacity asked for (no callback is needed for that).
 void CFDictionaryRemoveValue(CFMutableDictionaryRef dict, const void *key) {
   cocoa::fn::Table &table = cocoa::fn::table_of(dict, "CFDictionaryRemoveValue");
-  const uint32_t slot = table.find(key, table.mix(key));
-  if (slot == cocoa::fn::kAbsent) return;
-  const void *k = table.slots[slot].key;
-  const void *v = table.slots[slot].value;
-  table.take(slot);
+  const cocoa::fn::Slot *found = table.find(key, table.mix(key));
+  if (found == nullptr) return;
+  const void *k = found->key;
+  const void *v = found->value;
+  table.take(found);
   if (table.order.empty() && table.groups() > table.least) table.rebuild(table.least);
   table.releaseKey(k);
   table.releaseValue(v);
