@@ -3,8 +3,9 @@
 //
 // Keys are addresses spaced as the run time's objects are (64 bytes apart, shuffled); a miss
 // asks for an address between two registered ones. Each benchmark walks one shuffled sequence of
-// keys for the subject, then for the baseline, and reports "vs_absl", the subject's time over
-// the baseline's:
+// keys in the benchmark loop, then in pairs of passes of the subject and the baseline
+// (same_run::Alternate, for a shared machine), and reports "vs_absl", the median over the pairs
+// of the subject's time over the baseline's:
 //   Registry/FindInstance/{hit,miss}: the plugin's FindInstance with the host's object lock
 //       switched off (bench_host.h), that is the plugin's and Core Foundation's part alone;
 //   Registry/CFDictionaryGetValue/{hit,miss}: the Core Foundation look-up under it, in the
@@ -26,6 +27,16 @@
 namespace {
 
 constexpr size_t kSequence = size_t{1} << 16;  // keys asked per pass
+constexpr int kPairs = 9;                      // pairs of passes after the benchmark loop
+
+// The keys a pass asks for, in the order it asks.
+void *Asked(const std::vector<void *> &asked, benchmark::IterationCount i) {
+  return asked[static_cast<size_t>(i) & (kSequence - 1)];
+}
+// Steps per pass: a quarter of the benchmark loop's iterations.
+benchmark::IterationCount PassSteps(const benchmark::State &state) {
+  return std::max<benchmark::IterationCount>(state.iterations() / 4, 1);
+}
 
 struct Fill {
   std::vector<void *> keys;    // registered, shuffled
@@ -70,22 +81,18 @@ template <class Subject>
 void Lookups(benchmark::State &state, bool hits, Subject subject) {
   const Fill f = Make(static_cast<size_t>(state.range(0)), hits);
   bench_host::hostLocksObjects = false;
-  size_t i = 0;
-  const auto start = same_run::StartSubject();
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(subject(f.asked[i]));
-    i = (i + 1) & (kSequence - 1);
-  }
-  const double measured = same_run::SubjectNanos(start, state.iterations());
+  benchmark::IterationCount i = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(subject(Asked(f.asked, i++)));
+  const same_run::Passes passes = same_run::Alternate(
+      PassSteps(state), kPairs,
+      [&](benchmark::IterationCount n) { benchmark::DoNotOptimize(subject(Asked(f.asked, n))); },
+      [&](benchmark::IterationCount n) {
+        auto found = f.baseline.find(Asked(f.asked, n));
+        benchmark::DoNotOptimize(found == f.baseline.end() ? nullptr : found->second);
+      });
   bench_host::hostLocksObjects = true;
-  i = 0;
-  const double baseline = same_run::BaselineNanos(state.iterations(), [&] {
-    auto found = f.baseline.find(f.asked[i]);
-    benchmark::DoNotOptimize(found == f.baseline.end() ? nullptr : found->second);
-    i = (i + 1) & (kSequence - 1);
-  });
   Clear(f);
-  same_run::Report(state, "vs_absl", measured, baseline);
+  same_run::Report(state, "vs_absl", passes);
 }
 
 void BM_FindInstance(benchmark::State &state, bool hits) {
@@ -97,25 +104,22 @@ void BM_GetValue(benchmark::State &state, bool hits) {
 
 void BM_SetRemove(benchmark::State &state) {
   const Fill f = Make(static_cast<size_t>(state.range(0)), false);
-  size_t i = 0;
-  const auto start = same_run::StartSubject();
-  for (auto _ : state) {
-    void *key = f.asked[i];
+  auto setRemove = [&](benchmark::IterationCount n) {
+    void *key = Asked(f.asked, n);
     CFDictionarySetValue(instances, key, WrapperOf(key));
     CFDictionaryRemoveValue(instances, key);
-    i = (i + 1) & (kSequence - 1);
-  }
-  const double measured = same_run::SubjectNanos(start, state.iterations());
+  };
+  benchmark::IterationCount i = 0;
+  for (auto _ : state) setRemove(i++);
   absl::flat_hash_map<void *, void *> baseline = f.baseline;
-  i = 0;
-  const double bare = same_run::BaselineNanos(state.iterations(), [&] {
-    void *key = f.asked[i];
-    baseline.emplace(key, WrapperOf(key));
-    baseline.erase(key);
-    i = (i + 1) & (kSequence - 1);
-  });
+  const same_run::Passes passes =
+      same_run::Alternate(PassSteps(state), kPairs, setRemove, [&](benchmark::IterationCount n) {
+        void *key = Asked(f.asked, n);
+        baseline.emplace(key, WrapperOf(key));
+        baseline.erase(key);
+      });
   Clear(f);
-  same_run::Report(state, "vs_absl", measured, bare);
+  same_run::Report(state, "vs_absl", passes);
 }
 
 void Sizes(benchmark::internal::Benchmark *b) {

@@ -11,7 +11,9 @@
 #include <benchmark/benchmark.h>
 #include <valgrind/callgrind.h>
 
+#include <algorithm>
 #include <chrono>
+#include <vector>
 
 namespace same_run {
 
@@ -49,6 +51,62 @@ inline void Report(benchmark::State &state, const char *ratioName, double subjec
   state.counters["subject_ns"] = subjectNanos;
   state.counters["baseline_ns"] = baselineNanos;
   state.counters[ratioName] = subjectNanos / baselineNanos;
+}
+
+// Subject and baseline timed in alternating passes, for a machine too busy for one pass of each:
+// pairs of passes run back to back (the baseline first in every other pair), so that both sides
+// of a pair meet the same load, and the ratio is the median of the pairs' ratios. Each pass is
+// marked for callgrind as StartSubject and BaselineNanos mark theirs.
+struct Passes {
+  double subjectNanos;   // median over the passes
+  double baselineNanos;  // median over the passes
+  double ratio;          // median of subject over baseline, pair by pair
+};
+
+template <class Step>
+double PassNanos(benchmark::IterationCount steps, const char *part, Step &step) {
+  CALLGRIND_ZERO_STATS;
+  const auto start = Clock::now();
+  for (benchmark::IterationCount i = 0; i < steps; ++i) step(i);
+  const double nanos = std::chrono::duration<double, std::nano>(Clock::now() - start).count() /
+                       static_cast<double>(steps);
+  CALLGRIND_DUMP_STATS_AT(part);
+  return nanos;
+}
+
+inline double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const size_t n = values.size();
+  return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// Runs pairs pairs of passes of steps calls each of subject(i) and baseline(i), i counting the
+// pass's steps from 0.
+template <class Subject, class Baseline>
+Passes Alternate(benchmark::IterationCount steps, int pairs, Subject &&subject,
+                 Baseline &&baseline) {
+  std::vector<double> subjects, baselines, ratios;
+  for (int pair = 0; pair < pairs; ++pair) {
+    double s, b;
+    if (pair % 2 == 0) {
+      b = PassNanos(steps, "baseline", baseline);
+      s = PassNanos(steps, "subject", subject);
+    } else {
+      s = PassNanos(steps, "subject", subject);
+      b = PassNanos(steps, "baseline", baseline);
+    }
+    subjects.push_back(s);
+    baselines.push_back(b);
+    ratios.push_back(s / b);
+  }
+  return {Median(subjects), Median(baselines), Median(ratios)};
+}
+
+// The counters of Report, from alternating passes.
+inline void Report(benchmark::State &state, const char *ratioName, const Passes &passes) {
+  state.counters["subject_ns"] = passes.subjectNanos;
+  state.counters["baseline_ns"] = passes.baselineNanos;
+  state.counters[ratioName] = passes.ratio;
 }
 
 }  // namespace same_run

@@ -17,6 +17,7 @@
 // taking the place of the last one. As on the platform, that order is the same in every run for
 // the same keys added the same way.
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -113,7 +114,7 @@ struct Controls {
 
 // The lowest bit set in bits, which are not 0.
 inline size_t first_of(uint64_t bits) {
-  return static_cast<unsigned>(__builtin_ctzll(bits));
+  return static_cast<size_t>(std::countr_zero(bits));
 }
 
 // Where a table has never had room for an entry: one group of free bytes, read-only, so that a
@@ -148,7 +149,7 @@ struct Table {
   // What a look-up reads besides its group and slot comes first, in one cache line.
   const uint8_t *controls = kNoControls;
   Slot *slots = nullptr;
-  size_t slotMask = kGroup - 1;   // slot count - 1
+  size_t firstMask = 0;           // of the first slots of the groups: (group count - 1) * kGroup
   size_t groupMask = 0;           // group count - 1
   CFDictionaryHashCallBack hash;  // the callback, or address_hash: one call either way
   CFDictionaryEqualCallBack equal;
@@ -172,62 +173,56 @@ struct Table {
         static_cast<unsigned __int128>(code) * uint64_t{0x9E3779B97F4A7C15};
     return static_cast<uint64_t>(product >> 64) ^ static_cast<uint64_t>(product);
   }
-  // An entry goes to its home slot when that is unused, else to the first unused one of the
-  // home slot's group or, past a group without any, of the groups after it.
   static uint8_t tag_of(uint64_t mixed) { return static_cast<uint8_t>(mixed & 0x7F); }
-  size_t home_of(uint64_t mixed) const { return (mixed >> 7) & slotMask; }
+  // The first slot of the key's home group, and of the group a probe step further.
+  size_t first_slot_of(uint64_t mixed) const { return (mixed >> 7) & firstMask; }
+  size_t next_group(size_t first, size_t step) const { return (first + step * kGroup) & firstMask; }
 
   // The slot of the entry whose key is key (the same pointer, or equal by the callback among
-  // the slots whose tag matches), from the key's mixed hash; null when there is none. The
-  // common cases are settled here. The key is in its home slot: its address comes from the
-  // hash alone, so the slot is read while its control byte is, not after. Or no tag of the home
-  // group matches and the group has a free slot. Everything else is find_further's.
+  // the slots whose tag matches), from the key's mixed hash; null when there is none. Groups
+  // are probed at triangular steps, which visit every group once; a group with a free slot ends
+  // the search, since no addition ever passed such a group. This search compares pointers and
+  // calls nothing, so that it keeps everything in registers; at a matching tag with another
+  // pointer it hands the whole search to search_calling_equal when the equal callback is set.
   Slot *find(const void *key, uint64_t mixed) const {
-    const size_t home = home_of(mixed);
-    if (controls[home] == tag_of(mixed) && slots[home].key == key) return &slots[home];
-    const size_t group = home / kGroup;
-    const Controls c(controls + group * kGroup);
-    const uint64_t bits = c.matching(tag_of(mixed));
-    if (bits != 0) {
-      Slot *first = &slots[group * kGroup + first_of(bits)];
-      if (first->key == key) return first;
-    } else if (c.free() != 0) {
-      return nullptr;
+    const uint8_t tag = tag_of(mixed);
+    size_t first = first_slot_of(mixed);
+    for (size_t step = 1;; ++step) {
+      const Controls c(controls + first);
+      for (uint64_t bits = c.matching(tag); bits != 0; bits &= bits - 1) {
+        Slot *slot = &slots[first + first_of(bits)];
+        if (slot->key == key) return slot;
+        if (equal != nullptr) return search_calling_equal(key, mixed);
+      }
+      if (c.free() != 0 || step > groupMask) [[likely]]
+        return nullptr;
+      first = next_group(first, step);
     }
-    return find_further(key, mixed);
   }
 
-  // The whole search. Groups are probed at triangular steps, which visit every group once; a
-  // group with a free slot ends it, since no addition ever passed such a group.
-  [[gnu::noinline]] Slot *find_further(const void *key, uint64_t mixed) const {
+  // find's search, with the equal callback called for every other pointer whose tag matches.
+  [[gnu::noinline]] Slot *search_calling_equal(const void *key, uint64_t mixed) const {
     const uint8_t tag = tag_of(mixed);
-    size_t group = home_of(mixed) / kGroup;
+    size_t first = first_slot_of(mixed);
     for (size_t step = 1;; ++step) {
-      const Controls c(controls + group * kGroup);
+      const Controls c(controls + first);
       for (uint64_t bits = c.matching(tag); bits != 0; bits &= bits - 1) {
-        Slot *slot = &slots[group * kGroup + first_of(bits)];
-        if (slot->key == key || (equal != nullptr && equal(slot->key, key))) return slot;
+        Slot *slot = &slots[first + first_of(bits)];
+        if (slot->key == key || equal(slot->key, key)) return slot;
       }
       if (c.free() != 0 || step > groupMask) return nullptr;
-      group = (group + step) & groupMask;
+      first = next_group(first, step);
     }
   }
 
-  // Adds an entry known to be absent, last in the order, in its home slot or the first unused
-  // slot of its probe sequence. Calls no callback. The table has a spare slot.
+  // Adds an entry known to be absent, last in the order, in the first unused slot of its probe
+  // sequence. Calls no callback. The table has a spare slot.
   void place(uint64_t mixed, const void *key, const void *value) {
-    const size_t home = home_of(mixed);
-    size_t slot = home;
-    if ((controls[home] & 0x80) == 0) {
-      size_t group = home / kGroup;
-      for (size_t step = 1;; ++step) {
-        if (const uint64_t bits = Controls(controls + group * kGroup).unused(); bits != 0) {
-          slot = group * kGroup + first_of(bits);
-          break;
-        }
-        group = (group + step) & groupMask;
-      }
-    }
+    size_t first = first_slot_of(mixed);
+    uint64_t bits;
+    for (size_t step = 1; (bits = Controls(controls + first).unused()) == 0; ++step)
+      first = next_group(first, step);
+    const size_t slot = first + first_of(bits);
     if (controls[slot] == kFree) --spare;
     writable_controls()[slot] = tag_of(mixed);
     slots[slot] = {key, value};
@@ -297,7 +292,7 @@ struct Table {
     slots = fresh_slots;
     positions = reinterpret_cast<uint32_t *>(fresh_controls + capacity);
     groupMask = n - 1;
-    slotMask = capacity - 1;
+    firstMask = capacity - kGroup;
     spare = LimitFor(n);
     for (size_t p = 0; p < old_order.size(); ++p) {
       const Slot &from = old_slots[old_order[p]];
