@@ -4,8 +4,8 @@
 // table, so the CF functions and the NSDictionary methods reach the same entries.
 //
 // The table is open addressing in groups of 16 slots. Each slot has a control byte (free,
-// removed, or seven bits of its key's hash), kept apart from the slots so that the bytes of a
-// group are one aligned 16-byte read that a look-up compares at once; a look-up reads a slot
+// removed, or a tag of eight bits of its key's hash), kept apart from the slots so that the bytes
+// of a group are one aligned 16-byte read that a look-up compares at once; a look-up reads a slot
 // (key and value, 16 bytes) only where its byte matches, and a miss usually reads no slot at
 // all. The hash and equality are the key callbacks, called only where they are set: a null hash
 // hashes the address, a null equality compares addresses, and an entry's own pointer is equal
@@ -38,9 +38,10 @@ namespace {
 constexpr CFTypeID kCFDictionaryTypeID = 18;
 
 constexpr size_t kGroup = 16;  // slots per group
-// Control bytes: a used slot holds seven bits of its key's hash (high bit clear).
-constexpr uint8_t kFree = 0x80;
+// Control bytes: a used slot holds its tag, below kRemoved.
+constexpr uint8_t kFree = 0xFF;
 constexpr uint8_t kRemoved = 0xFE;  // a probe may have passed this group: keep probing past it
+constexpr size_t kTags = kRemoved;
 
 // At most 2^28 groups, so that every slot index fits 32 bits.
 constexpr size_t kMostGroups = size_t{1} << 28;
@@ -62,11 +63,11 @@ size_t GroupsFor(size_t count) {
 #if defined(__SSE2__)
 // Each tag repeated over 16 bytes, read in one load where building it takes four instructions.
 struct Repeated {
-  alignas(16) uint8_t bytes[128][kGroup];
+  alignas(16) uint8_t bytes[kTags][kGroup];
 };
 constexpr Repeated kRepeated = [] {
   Repeated r{};
-  for (size_t tag = 0; tag < 128; ++tag)
+  for (size_t tag = 0; tag < kTags; ++tag)
     for (size_t i = 0; i < kGroup; ++i) r.bytes[tag][i] = static_cast<uint8_t>(tag);
   return r;
 }();
@@ -89,9 +90,11 @@ struct Controls {
   uint64_t free() const {
     return mask(_mm_cmpeq_epi8(load(), _mm_set1_epi8(static_cast<char>(kFree))));
   }
+  // Free or removed: kRemoved or above.
   uint64_t unused() const {
-    return mask(load());
-  }  // free or removed: the high bit set
+    const __m128i c = load();
+    return mask(_mm_cmpeq_epi8(_mm_max_epu8(c, _mm_set1_epi8(static_cast<char>(kRemoved))), c));
+  }
 #else
   template <class Test>
   uint64_t where(Test test) const {
@@ -106,7 +109,7 @@ struct Controls {
     return where([](uint8_t b) { return b == kFree; });
   }
   uint64_t unused() const {
-    return where([](uint8_t b) { return (b & 0x80) != 0; });
+    return where([](uint8_t b) { return b >= kRemoved; });
   }
 #endif
   const uint8_t *bytes;
@@ -173,9 +176,13 @@ struct Table {
         static_cast<unsigned __int128>(code) * uint64_t{0x9E3779B97F4A7C15};
     return static_cast<uint64_t>(product >> 64) ^ static_cast<uint64_t>(product);
   }
-  static uint8_t tag_of(uint64_t mixed) { return static_cast<uint8_t>(mixed & 0x7F); }
-  // The first slot of the key's home group, and of the group a probe step further.
-  size_t first_slot_of(uint64_t mixed) const { return (mixed >> 7) & firstMask; }
+  // The low byte, the two values that mark unused slots taken as the highest tag.
+  static uint8_t tag_of(uint64_t mixed) {
+    return static_cast<uint8_t>(std::min<uint64_t>(mixed & 0xFF, kTags - 1));
+  }
+  // The first slot of the key's home group (from the bits above the tag), and of the group a
+  // probe step further.
+  size_t first_slot_of(uint64_t mixed) const { return (mixed >> 4) & firstMask; }
   size_t next_group(size_t first, size_t step) const { return (first + step * kGroup) & firstMask; }
 
   // The slot of the entry whose key is key (the same pointer, or equal by the callback among
