@@ -1,6 +1,9 @@
 // CF dictionaries with custom callbacks: what the callbacks see, when they are called, and the
 // class chain a dictionary answers to.
+#include <algorithm>
 #include <cstdint>
+#include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -131,6 +134,127 @@ TEST_F(DictionaryTest, ManyEntriesThroughGrowthAndRemovals) {
     CFRelease(d);
     EXPECT_EQ(released().size(), kCount);
   }
+}
+
+// A long run of additions, replacements and removals, checked after every step against a
+// model of what the dictionary holds and of its order (the order of addition, a removed entry's
+// place taken by the last one). The hash callbacks force the cases a table of address keys
+// rarely meets: every key in one probe sequence, or a few codes for many keys, so that entries
+// lie past full groups and removals leave those groups holding removed slots; the dictionary
+// also grows, is rebuilt at its size, shrinks, and empties. Keys include NULL.
+CFHashCode OneHash(const void *) {
+  return 42;
+}
+CFHashCode FewHashes(const void *p) {
+  return reinterpret_cast<uintptr_t>(p) % 5;
+}
+std::map<const void *, int> &releasedKeys() {
+  static std::map<const void *, int> r;
+  return r;
+}
+void CountReleasedKey(CFAllocatorRef, const void *p) {
+  ++releasedKeys()[p];
+}
+
+TEST_F(DictionaryTest, AgreesWithAModelThroughEveryStep) {
+  struct Case {
+    const char *name;
+    CFDictionaryHashCallBack hash;
+    CFIndex capacity;
+    uintptr_t keys;  // distinct keys drawn from
+    int steps;
+  };
+  const Case cases[] = {
+      {"address hash", nullptr, 0, 3000, 20000},
+      {"address hash, capacity 1024", nullptr, 1024, 3000, 20000},
+      {"one hash for every key", OneHash, 0, 120, 4000},
+      {"five hashes", FewHashes, 16, 600, 8000},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    releasedKeys().clear();
+    const CFDictionaryKeyCallBacks keyCallBacks = {0,       nullptr, CountReleasedKey,
+                                                   nullptr, nullptr, c.hash};
+    CFMutableDictionaryRef d =
+        CFDictionaryCreateMutable(kCFAllocatorDefault, c.capacity, &keyCallBacks, nullptr);
+    std::map<const void *, const void *> model;
+    std::vector<const void *> order;
+    std::mt19937 random(7);
+    auto key = [](uintptr_t i) { return P(i * 64); };  // i == 0: the NULL key
+    size_t wrong = 0;
+    for (int step = 0; step < c.steps; ++step) {
+      // Phases: mostly additions, then mostly removals down to empty, then mixed.
+      const int phase = step * 3 / c.steps;
+      const unsigned removeChance = phase == 0 ? 25 : phase == 1 ? 90 : 50;
+      const void *k = key(random() % c.keys);
+      if (random() % 100 < removeChance) {
+        CFDictionaryRemoveValue(d, k);
+        if (model.erase(k) != 0) {
+          auto at = std::find(order.begin(), order.end(), k);
+          *at = order.back();
+          order.pop_back();
+        }
+      } else {
+        const void *value = P(static_cast<uintptr_t>(step) + 1);
+        CFDictionarySetValue(d, k, value);
+        if (model.emplace(k, value).second)
+          order.push_back(k);
+        else
+          model[k] = value;
+      }
+      const void *probe = key(random() % c.keys);
+      auto found = model.find(probe);
+      if (CFDictionaryGetValue(d, probe) != (found == model.end() ? nullptr : found->second))
+        ++wrong;
+      if (CFDictionaryContainsKey(d, probe) != (found != model.end() ? 1 : 0)) ++wrong;
+      if (CFDictionaryGetCount(d) != static_cast<CFIndex>(model.size())) ++wrong;
+      if (step % 500 == 0 || step == c.steps - 1) {
+        std::vector<const void *> keys(model.size()), values(model.size());
+        CFDictionaryGetKeysAndValues(d, keys.data(), values.data());
+        EXPECT_EQ(keys, order) << "step " << step;
+        for (size_t i = 0; i < keys.size(); ++i)
+          if (values[i] != model[keys[i]]) ++wrong;
+      }
+    }
+    EXPECT_EQ(wrong, 0u);
+    // Every key removed so far was released once; the dictionary releases the rest.
+    size_t removed = 0;
+    for (const auto &[k, n] : releasedKeys()) removed += static_cast<size_t>(n);
+    CFRelease(d);
+    size_t all = 0;
+    bool once = true;
+    for (const auto &[k, n] : releasedKeys()) all += static_cast<size_t>(n);
+    for (const void *k : order) once = once && releasedKeys()[k] >= 1;
+    EXPECT_TRUE(once);
+    EXPECT_EQ(all - removed, model.size());
+  }
+}
+
+// A key the dictionary holds is found by its own pointer without a call of the equal callback;
+// another pointer equal to it is found through one.
+int &equalCalls() {
+  static int n = 0;
+  return n;
+}
+Boolean CountedModuloEqual(const void *a, const void *b) {
+  ++equalCalls();
+  return ModuloEqual(a, b);
+}
+
+TEST_F(DictionaryTest, ItsOwnPointerFindsAKeyWithoutTheEqualCallback) {
+  const CFDictionaryKeyCallBacks keys = {0,         nullptr, nullptr, nullptr, CountedModuloEqual,
+                                         ModuloHash};
+  CFMutableDictionaryRef d = CFDictionaryCreateMutable(kCFAllocatorDefault, 0, &keys, nullptr);
+  for (uintptr_t i = 0; i < 100; ++i) CFDictionarySetValue(d, P(1000 + i), P(i + 1));
+  equalCalls() = 0;
+  size_t wrong = 0;
+  for (uintptr_t i = 0; i < 100; ++i)
+    if (CFDictionaryGetValue(d, P(1000 + i)) != P(i + 1)) ++wrong;
+  EXPECT_EQ(wrong, 0u);
+  EXPECT_EQ(equalCalls(), 0);
+  EXPECT_EQ(CFDictionaryGetValue(d, P(1207)), P(8));  // 1207 is 1007 by ModuloEqual
+  EXPECT_GE(equalCalls(), 1);
+  CFRelease(d);
 }
 
 // The CF-type callbacks retain object keys and values and compare keys by isEqual:, so two

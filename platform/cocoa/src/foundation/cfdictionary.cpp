@@ -189,20 +189,22 @@ struct Table {
   // the slots whose tag matches), from the key's mixed hash; null when there is none. Groups
   // are probed at triangular steps, which visit every group once; a group with a free slot ends
   // the search, since no addition ever passed such a group. This search compares pointers and
-  // calls nothing, so that it keeps everything in registers; at a matching tag with another
-  // pointer it hands the whole search to search_calling_equal when the equal callback is set.
+  // calls nothing, so that it keeps everything in registers: a key held by its own pointer is
+  // found without a call of the equal callback. Only when it finds no such pointer but passed
+  // a matching tag does search_calling_equal search again, asking the callback.
   Slot *find(const void *key, uint64_t mixed) const {
     const uint8_t tag = tag_of(mixed);
     size_t first = first_slot_of(mixed);
+    bool passed = false;  // a slot with the tag and another pointer
     for (size_t step = 1;; ++step) {
       const Controls c(controls + first);
       for (uint64_t bits = c.matching(tag); bits != 0; bits &= bits - 1) {
         Slot *slot = &slots[first + first_of(bits)];
         if (slot->key == key) return slot;
-        if (equal != nullptr) return search_calling_equal(key, mixed);
+        passed = true;
       }
       if (c.free() != 0 || step > groupMask) [[likely]]
-        return nullptr;
+        return passed && equal != nullptr ? search_calling_equal(key, mixed) : nullptr;
       first = next_group(first, step);
     }
   }
