@@ -257,6 +257,35 @@ TEST_F(DictionaryTest, ItsOwnPointerFindsAKeyWithoutTheEqualCallback) {
   CFRelease(d);
 }
 
+// Keys coming and going in a nearly full dictionary leave removed slots behind; making room
+// for them must not rebuild the table (a hash call per entry) every few steps. Counted over a
+// range of sizes that crosses several growth points.
+int &hashCalls() {
+  static int n = 0;
+  return n;
+}
+CFHashCode CountedHash(const void *p) {
+  ++hashCalls();
+  return reinterpret_cast<uintptr_t>(p);
+}
+
+TEST_F(DictionaryTest, ChurnNearFullDoesNotRebuildOverAndOver) {
+  const CFDictionaryKeyCallBacks keys = {0, nullptr, nullptr, nullptr, nullptr, CountedHash};
+  constexpr int kChurn = 3000;
+  for (uintptr_t n = 1000; n <= 4000; n += 100) {
+    CFMutableDictionaryRef d = CFDictionaryCreateMutable(kCFAllocatorDefault, 0, &keys, nullptr);
+    for (uintptr_t i = 0; i < n; ++i) CFDictionarySetValue(d, P((i + 1) * 64), P(1));
+    hashCalls() = 0;
+    for (uintptr_t i = 0; i < kChurn; ++i) {
+      CFDictionarySetValue(d, P((n + i + 1) * 64), P(1));
+      CFDictionaryRemoveValue(d, P((i + 1) * 64));
+    }
+    EXPECT_EQ(CFDictionaryGetCount(d), static_cast<CFIndex>(n));
+    EXPECT_LT(hashCalls(), 8 * kChurn) << n << " entries";
+    CFRelease(d);
+  }
+}
+
 // The CF-type callbacks retain object keys and values and compare keys by isEqual:, so two
 // strings with the same text are one key.
 TEST_F(DictionaryTest, CFTypeCallbacksRetainAndCompareByValue) {

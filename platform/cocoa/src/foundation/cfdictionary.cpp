@@ -268,8 +268,13 @@ struct Table {
     const size_t count = order.size() + 1;
     const size_t have = groups();
     if (spare == 0) {
-      const bool full = controls == kNoControls || count * 32 > have * kGroup * 25;
-      rebuild(std::max(full ? GroupsFor(count) : have, least));
+      // At its size, the rebuild frees at least the 3/32 of the slots between 25/32 and 7/8.
+      size_t n = have;
+      if (controls == kNoControls)
+        n = GroupsFor(count);
+      else if (count * 32 > have * kGroup * 25)
+        n = have * 2;
+      rebuild(std::max(n, least));
     } else if (have > least && count <= LimitFor(have) / 8) {
       const size_t wanted = std::max(GroupsFor(count * 2), least);
       if (wanted < have) rebuild(wanted);
@@ -280,6 +285,7 @@ struct Table {
   // old one and taken only when complete, so a hash callback that raises leaves the dictionary
   // as it was.
   void rebuild(size_t n) {
+    if (n > kMostGroups) cocoa::rt::fatal("CFDictionary: too many entries (%zu)", order.size());
     // The codes first: the callbacks run before anything changes.
     std::vector<uint64_t> codes;
     codes.reserve(order.size());
