@@ -124,14 +124,16 @@ inline void swapUnits(const void *src, size_t units, void *dst) {
   }
 }
 
-// Single-byte encodings with the stand-in's own tables.
-bool decodeSingleByte(Impl impl, const uint8_t *p, size_t n, std::u16string &out);
+// The decoders of the stand-in's own tables write into `out`, which has room for as many units
+// as decodedCapacity() gives for the input.
+// Single-byte encodings with the stand-in's own tables: n units.
+bool decodeSingleByte(Impl impl, const uint8_t *p, size_t n, char16_t *out);
 EncodeResult encodeSingleByte(Impl impl, std::u16string_view s, uint8_t lossByte, uint8_t *out,
                               size_t cap);
 std::u16string singleByteRepertoire(Impl impl);
 
-// UTF-8, UTF-16 and UTF-32 in their forms.
-bool decodeUnicode(Impl impl, const uint8_t *p, size_t n, bool ext, std::u16string &out);
+// UTF-8, UTF-16 and UTF-32 in their forms; *units is how many were written.
+bool decodeUnicode(Impl impl, const uint8_t *p, size_t n, bool ext, char16_t *out, size_t *units);
 EncodeResult encodeUnicode(Impl impl, std::u16string_view s, uint8_t lossByte, bool ext,
                            uint8_t *out, size_t cap);
 

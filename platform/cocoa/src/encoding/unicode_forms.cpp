@@ -66,30 +66,22 @@ Order utf32Order(Impl impl, const uint8_t *p, size_t n) {
   return {true, 0};
 }
 
-bool decodeUTF16(Impl impl, const uint8_t *p, size_t n, bool ext, std::u16string &out) {
+size_t decodeUTF16(Impl impl, const uint8_t *p, size_t n, bool ext, char16_t *d) {
   Order order = utf16Order(impl, p, n, ext);
   p += order.skip;
   const size_t units = (n - order.skip) / 2;  // an odd last byte is dropped
-  if (order.big == kHostBig && reinterpret_cast<uintptr_t>(p) % alignof(char16_t) == 0) {
-    out.assign(reinterpret_cast<const char16_t *>(p), units);  // one pass, no zeroing first
-    return true;
-  }
-  out.resize(units);
-  char16_t *d = out.data();
   if (order.big == kHostBig) {
     if (units) std::memcpy(d, p, units * 2);
   } else {
     swapUnits(p, units, d);
   }
-  return true;
+  return units;
 }
 
-bool decodeUTF32(Impl impl, const uint8_t *p, size_t n, std::u16string &out) {
+bool decodeUTF32(Impl impl, const uint8_t *p, size_t n, char16_t *d, size_t *units) {
   Order order = utf32Order(impl, p, n);
   p += order.skip;
   const size_t scalars = (n - order.skip) / 4;  // trailing bytes short of a unit are dropped
-  out.resize(scalars * 2);
-  char16_t *d = out.data();
   size_t o = 0;
   for (size_t i = 0; i < scalars; ++i) {
     uint32_t v = load32(p + 4 * i, order.big);
@@ -102,21 +94,20 @@ bool decodeUTF32(Impl impl, const uint8_t *p, size_t n, std::u16string &out) {
       return false;
     }
   }
-  out.resize(o);
+  *units = o;
   return true;
 }
 
 // u_strFromUTF8 counts in int32_t: longer input goes in pieces cut before a lead byte, so that
 // no sequence is split (a run of more than three continuation bytes is ill-formed anyway).
-bool decodeUTF8(const uint8_t *p, size_t n, std::u16string &out) {
+bool decodeUTF8(const uint8_t *p, size_t n, char16_t *out, size_t *units) {
   if (n >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF) {  // always skipped
     p += 3;
     n -= 3;
   }
-  out.resize(n);  // never more UTF-16 units than UTF-8 bytes
   // A leading run of ASCII is valid whatever follows and ends at a character boundary: it is
   // widened here, 16 bytes at a time, and ICU validates and converts only the rest.
-  const size_t ascii = widenAsciiRun(p, n, out.data());
+  const size_t ascii = widenAsciiRun(p, n, out);
   constexpr size_t kPiece = size_t(1) << 30;
   size_t done = ascii, written = ascii;
   while (done < n) {
@@ -128,13 +119,13 @@ bool decodeUTF8(const uint8_t *p, size_t n, std::u16string &out) {
     }
     UErrorCode err = U_ZERO_ERROR;
     int32_t len = 0;
-    u_strFromUTF8(out.data() + written, static_cast<int32_t>(piece), &len,
+    u_strFromUTF8(out + written, static_cast<int32_t>(piece), &len,
                   reinterpret_cast<const char *>(p + done), static_cast<int32_t>(piece), &err);
     if (U_FAILURE(err)) return false;
     written += static_cast<size_t>(len);
     done += piece;
   }
-  out.resize(written);
+  *units = written;
   return true;
 }
 
@@ -308,18 +299,19 @@ EncodeResult encodeUTF32(Impl impl, std::u16string_view s, bool ext, uint8_t *ou
 
 }  // namespace
 
-bool decodeUnicode(Impl impl, const uint8_t *p, size_t n, bool ext, std::u16string &out) {
+bool decodeUnicode(Impl impl, const uint8_t *p, size_t n, bool ext, char16_t *out, size_t *units) {
   switch (impl) {
     case Impl::UTF8:
-      return decodeUTF8(p, n, out);
+      return decodeUTF8(p, n, out, units);
     case Impl::UTF16:
     case Impl::UTF16BE:
     case Impl::UTF16LE:
-      return decodeUTF16(impl, p, n, ext, out);
+      *units = decodeUTF16(impl, p, n, ext, out);
+      return true;
     case Impl::UTF32:
     case Impl::UTF32BE:
     case Impl::UTF32LE:
-      return decodeUTF32(impl, p, n, out);
+      return decodeUTF32(impl, p, n, out, units);
     default:
       return false;
   }

@@ -40,9 +40,12 @@ void free_block(ObjectHeader *h) {
   free(h);
 }
 
-ObjectHeader *allocate_block(size_t size) {
-  void *block = calloc(1, sizeof(ObjectHeader) + size);
+// A block for an object of `size` bytes, of which the first `zeroed` are zero.
+ObjectHeader *allocate_block(size_t size, size_t zeroed) {
+  void *block =
+      zeroed >= size ? calloc(1, sizeof(ObjectHeader) + size) : malloc(sizeof(ObjectHeader) + size);
   if (block == nullptr) fatal("out of memory allocating an object of %zu bytes", size);
+  if (zeroed < size) std::memset(static_cast<char *>(block) + sizeof(ObjectHeader), 0, zeroed);
   auto *h = new (block) ObjectHeader{};
   h->refs.store(1, std::memory_order_relaxed);
   h->magic.store(kObjectMagic, std::memory_order_relaxed);
@@ -70,7 +73,7 @@ void not_an_object(id obj) {
 }
 
 void *allocate_immortal(size_t size) {
-  ObjectHeader *h = allocate_block(size);
+  ObjectHeader *h = allocate_block(size, size);
   h->immortal = true;
   return object_after(h);
 }
@@ -114,6 +117,34 @@ void dispose(id obj) {
     free_block(expired);
 }
 
+namespace {
+
+// An instance of cls with extraBytes after it, of which the first `zeroed` bytes are zero.
+id create_instance(Class cls, size_t extraBytes, size_t zeroed) {
+  if (cls->meta) fatal("class_createInstance of the metaclass of %s", cls->name);
+  ObjectHeader *h = allocate_block(cls->instanceSize + extraBytes, zeroed);
+  h->allocClass = cls;
+  cls->live.fetch_add(1, std::memory_order_relaxed);
+  g_liveTotal.fetch_add(1, std::memory_order_relaxed);
+  id obj = object_after(h);
+  obj->isa = cls;
+  return obj;
+}
+
+}  // namespace
+
+id create_instance_with_room(Class cls, size_t extraBytes) {
+  return create_instance(cls, extraBytes, cls->instanceSize);
+}
+
+void discard_unseen(id obj) {
+  ObjectHeader *h = header_of(obj);
+  h->allocClass->live.fetch_sub(1, std::memory_order_relaxed);
+  g_liveTotal.fetch_sub(1, std::memory_order_relaxed);
+  h->magic.store(0, std::memory_order_relaxed);
+  free_block(h);
+}
+
 long live_total() {
   return g_liveTotal.load(std::memory_order_relaxed);
 }
@@ -126,14 +157,7 @@ extern "C" {
 
 id class_createInstance(Class cls, size_t extraBytes) {
   if (cls == nullptr) return nullptr;
-  if (cls->meta) fatal("class_createInstance of the metaclass of %s", cls->name);
-  ObjectHeader *h = allocate_block(cls->instanceSize + extraBytes);
-  h->allocClass = cls;
-  cls->live.fetch_add(1, std::memory_order_relaxed);
-  g_liveTotal.fetch_add(1, std::memory_order_relaxed);
-  id obj = reinterpret_cast<id>(h + 1);
-  obj->isa = cls;
-  return obj;
+  return create_instance(cls, extraBytes, cls->instanceSize + extraBytes);
 }
 
 id object_dispose(id obj) {

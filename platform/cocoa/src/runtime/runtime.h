@@ -135,6 +135,12 @@ inline void check_alive(id obj, SEL sel) {
   if (!is_live_object(obj)) [[unlikely]]
     not_alive(obj, sel);
 }
+// class_createInstance for objects that write their extra bytes at once: the header and the
+// instance are zeroed, the extraBytes after them are not.
+id create_instance_with_room(Class cls, size_t extraBytes);
+// Ends an object that class_createInstance made and no one else has seen (no -dealloc, no
+// zombie): uncounted and freed at once.
+void discard_unseen(id obj);
 // The running NSObject -dealloc: ends obj's life (live count, zombie or free).
 void dispose(id obj);
 long live_total();
