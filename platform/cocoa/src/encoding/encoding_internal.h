@@ -34,8 +34,41 @@ enum class Impl : uint8_t {
   None,  // known to CF, but no table and no converter here
 };
 
-// The implementation behind a known code (None for unknown codes as well).
-Impl implFor(uint32_t code);
+// The implementation of a code outside the stand-in's own tables: its ICU converter, or None
+// (for unknown codes as well).
+Impl implForOther(uint32_t code);
+// The implementation behind a known code (None for unknown codes as well). The codes of the
+// stand-in's own tables are told apart here, inline, on every conversion's path.
+inline Impl implFor(uint32_t code) {
+  switch (code) {
+    case 0x00000000:
+      return Impl::MacRoman;
+    case 0x00000500:
+      return Impl::WindowsLatin1;
+    case 0x00000201:
+      return Impl::Latin1;
+    case 0x00000600:
+      return Impl::ASCII;
+    case 0x08000100:
+      return Impl::UTF8;
+    case 0x00000100:
+      return Impl::UTF16;
+    case 0x10000100:
+      return Impl::UTF16BE;
+    case 0x14000100:
+      return Impl::UTF16LE;
+    case 0x0C000100:
+      return Impl::UTF32;
+    case 0x18000100:
+      return Impl::UTF32BE;
+    case 0x1C000100:
+      return Impl::UTF32LE;
+    case 0x00000BFF:
+      return Impl::NonLossyASCII;
+    default:
+      return implForOther(code);
+  }
+}
 // Index of the code's row in encodingTable(); -1 when unknown.
 int rowIndex(uint32_t code);
 
