@@ -314,7 +314,9 @@ void dealloc(id self, SEL) {
   if (s->chars != inline_units(self)) std::free(const_cast<char16_t *>(s->chars));
   s->chars = nullptr;
   s->length = 0;
-  free(s->utf8Cache.exchange(nullptr));
+  // No one else may touch a string in its -dealloc: a plain read of the cache is enough.
+  free(s->utf8Cache.load(std::memory_order_acquire));
+  s->utf8Cache.store(nullptr, std::memory_order_relaxed);
   // Looked up once: every string's last release comes here.
   static const Class nsstring = cls("NSString");
   static const SEL deallocSel = sel("dealloc");
