@@ -119,7 +119,9 @@ struct ThreadStrings {
 // Each thread's part is made on its first string and ended with the thread through a key of its
 // own: a thread_local object with a destructor would have the C library allocate (with calloc,
 // which tests make fail on purpose) at a first use that may come at any time.
-thread_local ThreadStrings *tPart = nullptr;
+// Read on every string's birth and death; initial-exec spares each read a call to the TLS
+// resolver (the library is loaded with the program).
+__attribute__((tls_model("initial-exec"))) thread_local ThreadStrings *tPart = nullptr;
 
 pthread_key_t threadKey() {
   static const pthread_key_t key = [] {
@@ -164,8 +166,10 @@ ThreadStrings &mine() {
 void bury(State &s, StrRec &r) {
   if (r.bytes.data() != inlineBytes(&r)) std::free(const_cast<char *>(r.bytes.data()));
   r.bytes = {};
-  std::vector<void *> stack = currentStack();
-  if (!stack.empty()) r.deathStack = new std::vector<void *>(std::move(stack));
+  if (s.config.recordDeathStacks) {
+    std::vector<void *> stack = currentStack();
+    if (!stack.empty()) r.deathStack = new std::vector<void *>(std::move(stack));
+  }
   r.magic = kDeadMark;
   ThreadStrings &t = mine();
   ThreadStrings::bump(t.live, -1);

@@ -31,16 +31,20 @@ std::u16string_view units_of_arg(CFStringRef str, const char *function, const ch
   return static_cast<StringObject *>(obj)->units();
 }
 
+[[noreturn]] __attribute__((noinline, cold)) void out_of_range(id obj, CFRange range, size_t length,
+                                                               const char *selector) {
+  cocoa::fn::raise(NSRangeException, std::string("*** -[") + object_getClassName(obj) + " " +
+                                         selector + "]: Range {" + std::to_string(range.location) +
+                                         ", " + std::to_string(range.length) +
+                                         "} out of bounds; string length " +
+                                         std::to_string(length));
+}
+
 // A range of a string of `length` units, as Core Foundation checks it.
-void check_range(id obj, CFRange range, size_t length, const char *selector) {
+inline void check_range(id obj, CFRange range, size_t length, const char *selector) {
   if (range.location < 0 || range.length < 0 || static_cast<size_t>(range.location) > length ||
-      static_cast<size_t>(range.length) > length - static_cast<size_t>(range.location)) {
-    cocoa::fn::raise(NSRangeException,
-                     std::string("*** -[") + object_getClassName(obj) + " " + selector +
-                         "]: Range {" + std::to_string(range.location) + ", " +
-                         std::to_string(range.length) + "} out of bounds; string length " +
-                         std::to_string(length));
-  }
+      static_cast<size_t>(range.length) > length - static_cast<size_t>(range.location)) [[unlikely]]
+    out_of_range(obj, range, length, selector);
 }
 
 CFStringRef make(std::u16string_view units) {

@@ -131,9 +131,9 @@ id make_string_utf8(std::string_view utf8) {
 }
 
 bool is_string(id obj) {
-  static Class nsstring = cls("NSString");
-  return obj != nullptr &&
-         (object_getClass(obj) == concrete_string_class() || is_kind_of(obj, nsstring));
+  static const Class concrete = concrete_string_class();
+  static const Class nsstring = cls("NSString");
+  return obj != nullptr && (obj->isa == concrete || is_kind_of(obj, nsstring));
 }
 
 std::u16string units_of(id str) {

@@ -45,7 +45,10 @@ Counting &counting() {
   return *c;
 }
 
-thread_local ThreadCounts *tCounts = nullptr;
+// Read on every object's birth and death. The library is loaded with the program (or beside the
+// few bytes of static TLS the C library keeps for libraries opened later), so the initial-exec
+// model spares each read a call to the TLS resolver.
+__attribute__((tls_model("initial-exec"))) thread_local ThreadCounts *tCounts = nullptr;
 
 // A thread's end adds its counts to the classes' own and forgets them.
 void leave(void *part) {
