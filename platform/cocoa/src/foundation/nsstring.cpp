@@ -60,9 +60,11 @@ namespace {
 // allocation per string. Longer ones get a block of their own, cut to size once decoded.
 constexpr size_t kInlineUnits = 2048;
 
+// Right after the instance: the string classes add nothing to NSString's StringObject. (An
+// instance of a subclass with more ivars never has its units there, so the address never
+// matches its chars.)
 char16_t *inline_units(id str) {
-  return reinterpret_cast<char16_t *>(reinterpret_cast<char *>(str) +
-                                      concrete_string_class()->instanceSize);
+  return reinterpret_cast<char16_t *>(storage(str) + 1);
 }
 
 // A heap copy of units, for the strings whose units are not in their own block.
@@ -361,6 +363,7 @@ std::span<const MethodRecord> kStringMethods() {
 void register_strings() {
   Class nsstring = register_class({"NSString", "NSObject", "Foundation", sizeof(StringObject),
                                    kCFStringTypeID, kStringMethods(), kStringClassMethods()});
+  static_assert(sizeof(StringObject) % alignof(char16_t) == 0, "the units follow the instance");
   add_methods(nsstring, string_comparison_methods());
   register_class({"NSMutableString", "NSString", "Foundation", 0, 0, {}, {}});
   register_class({"__NSCFString", "NSMutableString", "CoreFoundation", 0, 0, {}, {}});
