@@ -204,22 +204,23 @@ inline void unlockIn(REALstring str) {
     lastRelease(r);
 }
 
-}  // namespace
-
-int64_t liveStringCount() {
+// A count summed over the threads: what those that ended counted, and every running one's.
+int64_t summed(int64_t SharedStrings::*ended, std::atomic<int64_t> ThreadStrings::*running) {
   SharedStrings &sh = shared();
   std::lock_guard guard(sh.lock);
-  int64_t n = sh.live;
-  for (ThreadStrings *t : sh.threads) n += t->live.load(std::memory_order_relaxed);
+  int64_t n = sh.*ended;
+  for (ThreadStrings *t : sh.threads) n += (t->*running).load(std::memory_order_relaxed);
   return n;
 }
 
+}  // namespace
+
+int64_t liveStringCount() {
+  return summed(&SharedStrings::live, &ThreadStrings::live);
+}
+
 int64_t stringsMadeCount() {
-  SharedStrings &sh = shared();
-  std::lock_guard guard(sh.lock);
-  int64_t n = sh.made;
-  for (ThreadStrings *t : sh.threads) n += t->made.load(std::memory_order_relaxed);
-  return n;
+  return summed(&SharedStrings::made, &ThreadStrings::made);
 }
 
 void noteStringHandle(REALstring str, int64_t delta) {
