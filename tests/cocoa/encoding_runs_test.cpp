@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <unicode/ustring.h>
+
 #include "cocoa/encodings.h"
 #include "hex_text.h"
 
@@ -187,6 +189,60 @@ TEST(UTF8Runs, DecodeChecksWhatFollowsALeadingASCIIRun) {
       }
     }
   }
+}
+
+// UTF-8 is decoded by the stand-in itself: every sequence of one to four bytes that matters for
+// well-formedness (each lead byte with every second byte, and the edges of the continuation
+// range after it) is accepted or refused as ICU's strict converter, the reference CF follows,
+// decides, with the same units, alone and between ASCII and other characters.
+TEST(UTF8Runs, EveryShortSequenceAsICUDecidesIt) {
+  const uint8_t edges[] = {0x00, 0x41, 0x7F, 0x80, 0x8F, 0x90, 0x9F,
+                           0xA0, 0xBF, 0xC0, 0xC2, 0xF4, 0xFF};
+  auto reference = [](const std::string &bytes) -> std::optional<std::u16string> {
+    std::u16string out(bytes.size() + 1, u'\0');
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t length = 0;
+    u_strFromUTF8(out.data(), static_cast<int32_t>(out.size()), &length, bytes.data(),
+                  static_cast<int32_t>(bytes.size()), &status);
+    if (U_FAILURE(status)) return std::nullopt;
+    out.resize(static_cast<size_t>(length));
+    if (bytes.starts_with("\xEF\xBB\xBF")) out.erase(0, 1);  // CF skips a leading mark
+    return out;
+  };
+  int checked = 0, refused = 0;
+  auto check = [&](const std::string &sequence) {
+    for (const char *around : {"", "ab", "\xC3\xA9"}) {
+      const std::string bytes = around + sequence + around;
+      const std::optional<std::u16string> expected = reference(bytes);
+      const std::optional<std::u16string> actual = decode(bytes.data(), bytes.size(), kUTF8, false);
+      ++checked;
+      refused += !expected;
+      if (expected.has_value() != actual.has_value() || (expected && *expected != *actual)) {
+        ADD_FAILURE() << hex(bytes) << ": ICU " << (expected ? hex(*expected) : "refuses")
+                      << ", the stand-in " << (actual ? hex(*actual) : "refuses");
+        return false;
+      }
+    }
+    return true;
+  };
+  for (unsigned lead = 0; lead < 0x100; ++lead) {
+    const std::string one(1, static_cast<char>(lead));
+    if (!check(one)) return;
+    for (unsigned second = 0; second < 0x100; ++second) {
+      const std::string two = one + static_cast<char>(second);
+      if (!check(two)) return;
+      if (lead < 0xE0) continue;
+      for (uint8_t third : edges) {
+        const std::string three = two + static_cast<char>(third);
+        if (!check(three)) return;
+        if (lead < 0xF0) continue;
+        for (uint8_t fourth : edges)
+          if (!check(three + static_cast<char>(fourth))) return;
+      }
+    }
+  }
+  EXPECT_GT(refused, 0);
+  EXPECT_GT(checked - refused, 0);
 }
 
 // UTF-16 in host order decodes the same from any address, aligned or not.

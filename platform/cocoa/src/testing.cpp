@@ -18,7 +18,7 @@ void clear_captured_log() {
 
 long live_objects(const char *className) {
   Class cls = cocoa::rt::class_named(className);
-  return cls == nullptr ? 0 : cls->live.load();
+  return cls == nullptr ? 0 : cocoa::rt::live_count(cls);
 }
 
 long live_objects_total() {
@@ -28,7 +28,7 @@ long live_objects_total() {
 std::map<std::string, long> live_objects_by_class() {
   std::map<std::string, long> counts;
   for (Class cls : cocoa::rt::all_classes()) {
-    long n = cls->live.load();
+    long n = cocoa::rt::live_count(cls);
     if (n != 0) counts[cls->name] = n;
   }
   return counts;

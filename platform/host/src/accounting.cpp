@@ -60,19 +60,14 @@ Balance Host::balance() const {
   // The live values as they are now, taken from the lists; the walk below reads the objects'
   // fields without the registry's lock.
   std::vector<ObjRec *> live;
-  std::vector<StrRec *> liveStrings;
   std::unordered_set<const void *> heldObjects, heldStrings;
   std::vector<REALobject> work;
-  std::vector<REALstring> strings;
+  std::vector<REALstring> strings = handledStrings();
   {
     std::lock_guard registryGuard(s.registry.lock);
     for (ObjRec *r = s.registry.objects; r; r = r->next) {
       live.push_back(r);
       if (r->handleRefs.load() > 0) work.push_back(r->object());
-    }
-    for (StrRec *r = s.registry.strings; r; r = r->next) {
-      liveStrings.push_back(r);
-      if (r->handleRefs.load() > 0) heldStrings.insert(r);
     }
   }
   while (!work.empty()) {
@@ -81,12 +76,13 @@ Balance Host::balance() const {
     if (!isLiveObject(o) || !heldObjects.insert(o).second) continue;
     fieldsOf(o, recordOf(o).cls, work, strings);
   }
-  for (REALstring str : strings) heldStrings.insert(str);
+  // Strings are not listed: those alive beyond the held ones are counted.
+  for (REALstring str : strings)
+    if (isLiveString(str)) heldStrings.insert(str);
   Balance b;
   for (ObjRec *r : live)
     if (!heldObjects.count(r->object())) ++b.objects[r->cls->name];
-  for (StrRec *r : liveStrings)
-    if (!heldStrings.count(r)) ++b.strings;
+  b.strings = liveStringCount() - static_cast<int64_t>(heldStrings.size());
   b.stringData = detail::heldStringData();
   return b;
 }

@@ -1,6 +1,7 @@
 // handles.cpp: xhost::Object and xhost::String. Each handle's reference is also counted in the
 // object's or string's record, so the balance can tell the test's references from the rest;
-// like the references themselves, those counts take no lock.
+// like the references themselves, the objects' counts take no lock (a string's handles are also
+// listed for the balance, under the strings' shared lock).
 #include <utility>
 
 #include "internal.h"
@@ -15,7 +16,7 @@ void noteObjectHandle(REALobject o, int64_t delta) {
 
 void noteStringHandle(REALstring str, int64_t delta) {
   if (!str) return;
-  detail::liveString(str, "an xhost::String handle").handleRefs += delta;
+  detail::noteStringHandle(str, delta);
 }
 
 }  // namespace

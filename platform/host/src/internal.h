@@ -186,16 +186,16 @@ inline ObjRec &recordOf(REALobject o) {
 // ---------------------------------------------------------------------------------------------
 // Strings (strings.cpp). One block: this record, then the bytes and a NUL when they are short
 // (longer bytes have a block of their own, freed at death). A dead string keeps its record,
-// marked, in a quarantine of its own of the same size as the objects'.
+// marked, among the newest dead strings of the thread that released it, as many as the objects'
+// quarantine keeps.
 struct StrRec {
   uint64_t magic = 0;  // the live or the dead mark
   std::atomic<int64_t> refCount{1};
   std::atomic<int64_t> handleRefs{0};
   uint64_t serial = 0;
-  StrRec *prev = nullptr, *next = nullptr;  // the live strings (Registry::lock)
-  std::string_view bytes;                   // the string's bytes; a NUL follows them
+  std::string_view bytes;  // the string's bytes; a NUL follows them
   uint32_t encoding = 0xFFFF;
-  uint32_t grave = 0;  // dead: its place in the quarantine
+  std::vector<void *> *deathStack = nullptr;  // dead: the stack of its last release, if recorded
 };
 inline StrRec *rec(REALstring s) {
   return reinterpret_cast<StrRec *>(s);
@@ -226,14 +226,12 @@ class Quarantine {
   std::vector<Grave> forGood_;
 };
 
-// What the live and dead objects and strings share: the lists the accounting walks and the
-// quarantines. Its lock is taken last, and nothing is called while it is held.
+// What the live and dead objects share: the list the accounting walks and the quarantine. Its lock
+// is taken last, and nothing is called while it is held.
 struct Registry {
   std::mutex lock;
   ObjRec *objects = nullptr;  // the live objects, newest first
-  StrRec *strings = nullptr;  // the live strings, newest first
   Quarantine deadObjects;
-  Quarantine deadStrings;
   // The stack of a zombie's last release, copied under the lock.
   std::vector<void *> deathStack(const Quarantine &dead, uint32_t place) {
     std::lock_guard guard(lock);
@@ -293,8 +291,6 @@ struct State {
   std::vector<GlobalRec> globals;
   Registry registry;
   std::atomic<uint64_t> nextSerial{1};
-  std::atomic<int64_t> liveStrings{0};
-  std::atomic<int64_t> stringsMade{0};
   std::vector<std::string> unknownEntries;  // asked for, but no such entry
   long loadingPlugin = -1;                  // index into plugins while REALPluginMain runs
 };
@@ -324,6 +320,13 @@ REALstring buildString(const void *data, size_t length, uint32_t encoding);
 REALstring textString(const void *data, size_t length, uint32_t encoding);
 void lockString(REALstring s);
 void unlockString(REALstring s);
+// The strings alive, and those ever made, summed over the threads.
+int64_t liveStringCount();
+int64_t stringsMadeCount();
+// An xhost::String handle's reference taken (+1) or given back (-1); and the strings that handles
+// hold now.
+void noteStringHandle(REALstring s, int64_t delta);
+std::vector<REALstring> handledStrings();
 
 // properties.cpp
 // Where and how a property is read and written. For instance properties 'self' is the object;

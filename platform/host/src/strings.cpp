@@ -6,10 +6,19 @@
 // a C string gets the host's own buffer. A string is one block, its record and then its bytes
 // (long bytes have a block of their own); the count and the mark are read and written without a
 // lock. After the last release the bytes go and the record stays, marked dead, among the newest
-// Config::quarantine dead strings, so a late lock or release is reported; older ones are freed.
+// Config::quarantine dead strings of the thread that released it, so a late lock or release is
+// reported; older ones are freed.
+//
+// Making and releasing a string takes no lock and touches no counter another thread writes: each
+// thread counts the strings it makes and ends, takes its serial numbers in runs, and keeps its
+// own dead strings. Only the accounting, which sums the threads' counts, and the rare paths (a
+// thread's end, a string that dies under a handle) take the shared lock.
+#include <pthread.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <unordered_set>
 
 #include "internal.h"
 
@@ -21,15 +30,130 @@ constexpr uint64_t kDeadMark = 0x44414544534e4858ULL;    // "XHNSDEAD"
 // Bytes up to this many share the record's block; a dead string keeps no more than this.
 constexpr size_t kInlineBytes = 128;
 
+// Serial numbers a thread takes from the shared counter at a time.
+constexpr uint64_t kSerialRun = 1024;
+
 char *inlineBytes(StrRec *r) {
   return reinterpret_cast<char *>(r) + sizeof(StrRec);
+}
+
+// A dead record let go of: a stale pointer to it no longer reads as a dead string.
+void freeDead(StrRec *r) {
+  r->magic = 0;
+  delete r->deathStack;
+  std::free(r);
+}
+
+// A ring of the newest dead strings, up to a capacity: answers the one it let go of, or null.
+struct DeadRing {
+  std::vector<StrRec *> slots;
+  size_t next = 0;
+  StrRec *keep(StrRec *r, size_t capacity) {
+    if (capacity == 0) return r;
+    if (slots.size() < capacity) {
+      slots.push_back(r);
+      return nullptr;
+    }
+    if (next >= slots.size()) next = 0;
+    return std::exchange(slots[next++], r);
+  }
+};
+
+struct ThreadStrings;
+
+// What the threads share, under its lock: the running threads, the counts of those that ended,
+// their dead strings, the strings that died under a handle, and the strings handles hold.
+struct SharedStrings {
+  std::mutex lock;
+  std::vector<ThreadStrings *> threads;
+  int64_t made = 0;
+  int64_t live = 0;
+  DeadRing orphans;                      // dead strings of threads that ended
+  std::vector<StrRec *> forGood;         // died while a handle held them: never freed
+  std::unordered_set<StrRec *> handled;  // held by at least one xhost::String
+};
+SharedStrings &shared() {
+  static auto *s = new SharedStrings;  // outlives every thread's own part
+  return *s;
+}
+
+// One thread's part. The counts have one writer, the thread itself, and are read by the
+// accounting: plain loads and stores, no read-modify-write.
+struct ThreadStrings {
+  std::atomic<int64_t> made{0};
+  std::atomic<int64_t> live{0};  // made here, less ended here (a string may end on another)
+  uint64_t nextSerial = 0;
+  uint64_t endSerial = 0;
+  DeadRing dead;
+
+  ThreadStrings() {
+    std::lock_guard guard(shared().lock);
+    shared().threads.push_back(this);
+  }
+  ~ThreadStrings() {
+    SharedStrings &sh = shared();
+    State *s = stateIfStarted();
+    const size_t capacity = s ? s->config.quarantine : 0;
+    std::lock_guard guard(sh.lock);
+    sh.made += made.load(std::memory_order_relaxed);
+    sh.live += live.load(std::memory_order_relaxed);
+    std::erase(sh.threads, this);
+    // Oldest first, so that the shared ring keeps the newest.
+    for (size_t i = 0; i < dead.slots.size(); ++i) {
+      StrRec *r = dead.slots[(dead.next + i) % dead.slots.size()];
+      if (StrRec *evicted = sh.orphans.keep(r, capacity)) freeDead(evicted);
+    }
+  }
+
+  static void bump(std::atomic<int64_t> &count, int64_t by) {
+    count.store(count.load(std::memory_order_relaxed) + by, std::memory_order_relaxed);
+  }
+  uint64_t serial(State &s) {
+    if (nextSerial == endSerial) {
+      nextSerial = s.nextSerial.fetch_add(kSerialRun, std::memory_order_relaxed);
+      endSerial = nextSerial + kSerialRun;
+    }
+    return nextSerial++;
+  }
+};
+// Each thread's part is made on its first string and ended with the thread through a key of its
+// own: a thread_local object with a destructor would have the C library allocate (with calloc,
+// which tests make fail on purpose) at a first use that may come at any time.
+// Read on every string's birth and death; initial-exec spares each read a call to the TLS
+// resolver (the library is loaded with the program).
+__attribute__((tls_model("initial-exec"))) thread_local ThreadStrings *tPart = nullptr;
+
+pthread_key_t threadKey() {
+  static const pthread_key_t key = [] {
+    pthread_key_t made;
+    if (pthread_key_create(&made, [](void *part) {
+          tPart = nullptr;  // a string made later in the thread's end makes a new part
+          delete static_cast<ThreadStrings *>(part);
+        }))
+      fatal("no thread key for the host's strings");
+    return made;
+  }();
+  return key;
+}
+
+__attribute__((noinline)) ThreadStrings *join() {
+  auto *part = new ThreadStrings;
+  pthread_setspecific(threadKey(), part);
+  return part;
+}
+
+ThreadStrings &mine() {
+  if (!tPart) [[unlikely]]
+    tPart = join();
+  return *tPart;
 }
 
 [[noreturn]] __attribute__((noinline)) void notLive(REALstring str, const char *what) {
   State *s = stateIfStarted();
   if (s && peekWord(str) == kDeadMark) {
     StrRec &r = *rec(str);
-    fatalDead(s->registry.deathStack(s->registry.deadStrings, r.grave),
+    static const std::vector<void *> none;
+    fatalDead(r.deathStack ? *r.deathStack : none,
               "%s of a dead host string (string #%llu at %p): it was released once too often, or "
               "used after its last release",
               what, static_cast<unsigned long long>(r.serial), static_cast<void *>(str));
@@ -37,18 +161,24 @@ char *inlineBytes(StrRec *r) {
   fatal("%s of %p, which is no host string", what, static_cast<void *>(str));
 }
 
-// Frees the bytes, takes the string out of the live list and into the quarantine, and frees the
-// record the quarantine lets go of.
+// Frees the bytes, marks the record dead and keeps it among this thread's dead strings (or for
+// good, when a handle still holds it), freeing the one that makes room.
 void bury(State &s, StrRec &r) {
   if (r.bytes.data() != inlineBytes(&r)) std::free(const_cast<char *>(r.bytes.data()));
   r.bytes = {};
+  if (s.config.recordDeathStacks) {
+    std::vector<void *> stack = currentStack();
+    if (!stack.empty()) r.deathStack = new std::vector<void *>(std::move(stack));
+  }
   r.magic = kDeadMark;
-  s.liveStrings.fetch_sub(1, std::memory_order_relaxed);
-  // A stale pointer to the freed record no longer reads as a dead string.
-  void *evicted =
-      retire(s.registry, s.registry.strings, s.registry.deadStrings, r, s.config.quarantine,
-             [](void *block) { static_cast<StrRec *>(block)->magic = 0; });
-  std::free(evicted);
+  ThreadStrings &t = mine();
+  ThreadStrings::bump(t.live, -1);
+  if (r.handleRefs.load(std::memory_order_relaxed) > 0) {
+    std::lock_guard guard(shared().lock);
+    shared().forGood.push_back(&r);
+    return;
+  }
+  if (StrRec *evicted = t.dead.keep(&r, s.config.quarantine)) freeDead(evicted);
 }
 
 __attribute__((noinline)) void lastRelease(StrRec &r) {
@@ -74,7 +204,43 @@ inline void unlockIn(REALstring str) {
     lastRelease(r);
 }
 
+// A count summed over the threads: what those that ended counted, and every running one's.
+int64_t summed(int64_t SharedStrings::*ended, std::atomic<int64_t> ThreadStrings::*running) {
+  SharedStrings &sh = shared();
+  std::lock_guard guard(sh.lock);
+  int64_t n = sh.*ended;
+  for (ThreadStrings *t : sh.threads) n += (t->*running).load(std::memory_order_relaxed);
+  return n;
+}
+
 }  // namespace
+
+int64_t liveStringCount() {
+  return summed(&SharedStrings::live, &ThreadStrings::live);
+}
+
+int64_t stringsMadeCount() {
+  return summed(&SharedStrings::made, &ThreadStrings::made);
+}
+
+void noteStringHandle(REALstring str, int64_t delta) {
+  StrRec &r = liveString(str, "an xhost::String handle");
+  SharedStrings &sh = shared();
+  std::lock_guard guard(sh.lock);
+  if (r.handleRefs.fetch_add(delta, std::memory_order_relaxed) + delta > 0)
+    sh.handled.insert(&r);
+  else
+    sh.handled.erase(&r);
+}
+
+std::vector<REALstring> handledStrings() {
+  SharedStrings &sh = shared();
+  std::lock_guard guard(sh.lock);
+  std::vector<REALstring> out;
+  out.reserve(sh.handled.size());
+  for (StrRec *r : sh.handled) out.push_back(asString(r));
+  return out;
+}
 
 StrRec &liveString(REALstring str, const char *what) {
   return liveIn(str, what);
@@ -96,11 +262,11 @@ REALstring buildString(const void *data, size_t length, uint32_t encoding) {
   bytes[length] = '\0';
   r->bytes = std::string_view(bytes, length);
   r->encoding = encoding;
-  r->serial = s.nextSerial.fetch_add(1, std::memory_order_relaxed);
+  ThreadStrings &t = mine();
+  r->serial = t.serial(s);
   r->magic = kStringMark;
-  s.liveStrings.fetch_add(1, std::memory_order_relaxed);
-  s.stringsMade.fetch_add(1, std::memory_order_relaxed);
-  enlist(s.registry, s.registry.strings, *r);
+  ThreadStrings::bump(t.live, 1);
+  ThreadStrings::bump(t.made, 1);
   return asString(r);
 }
 
@@ -150,11 +316,13 @@ void unlockResult(REALstring str) {
 namespace xhost {
 
 int64_t Host::liveStrings() const {
-  return detail::state().liveStrings.load();
+  detail::state();
+  return detail::liveStringCount();
 }
 
 int64_t Host::stringsMade() const {
-  return detail::state().stringsMade.load();
+  detail::state();
+  return detail::stringsMadeCount();
 }
 
 }  // namespace xhost

@@ -56,6 +56,16 @@ bool isAvailable(uint32_t cfEncoding);
 std::optional<std::u16string> decode(const void *bytes, size_t n, uint32_t cfEncoding,
                                      bool isExternalRepresentation);
 
+// The most UTF-16 units n bytes can decode to, for the encodings decoded by the stand-in's own
+// tables and Unicode forms (all but NonLossyASCII and the ICU converters): what decodeInto needs
+// room for. nullopt for the others, which only decode converts.
+std::optional<size_t> decodedCapacity(uint32_t cfEncoding, size_t n);
+// decode into `out`, which has room for decodedCapacity(cfEncoding, n) units (and nothing past
+// the units written is kept): the count of units written, or nullopt as decode answers it, and
+// for an encoding without a capacity.
+std::optional<size_t> decodeInto(const void *bytes, size_t n, uint32_t cfEncoding,
+                                 bool isExternalRepresentation, char16_t *out);
+
 enum class EncodeStop : uint8_t {
   Complete,       // every unit of the range was converted
   Unconvertible,  // lossByte 0 and a character the encoding cannot represent came next

@@ -8,6 +8,52 @@ namespace cocoa::enc {
 
 using detail::Impl;
 
+std::optional<size_t> decodedCapacity(uint32_t cfEncoding, size_t n) {
+  switch (detail::implFor(cfEncoding)) {
+    case Impl::MacRoman:
+    case Impl::WindowsLatin1:
+    case Impl::Latin1:
+    case Impl::ASCII:
+    case Impl::UTF8:  // never more units than bytes
+      return n;
+    case Impl::UTF16:
+    case Impl::UTF16BE:
+    case Impl::UTF16LE:
+    case Impl::UTF32:  // a pair for each four bytes at most
+    case Impl::UTF32BE:
+    case Impl::UTF32LE:
+      return n / 2;
+    default:
+      return std::nullopt;
+  }
+}
+
+std::optional<size_t> decodeInto(const void *bytes, size_t n, uint32_t cfEncoding,
+                                 bool isExternalRepresentation, char16_t *out) {
+  const Impl impl = detail::implFor(cfEncoding);
+  if (n == 0) return 0;
+  if (bytes == nullptr) return std::nullopt;
+  const auto *p = static_cast<const uint8_t *>(bytes);
+  switch (impl) {
+    case Impl::MacRoman:
+    case Impl::WindowsLatin1:
+    case Impl::Latin1:
+    case Impl::ASCII:
+      if (!detail::decodeSingleByte(impl, p, n, out)) return std::nullopt;
+      return n;
+    case Impl::NonLossyASCII:
+    case Impl::ICU:
+    case Impl::None:
+      return std::nullopt;
+    default: {
+      size_t units = 0;
+      if (!detail::decodeUnicode(impl, p, n, isExternalRepresentation, out, &units))
+        return std::nullopt;
+      return units;
+    }
+  }
+}
+
 std::optional<std::u16string> decode(const void *bytes, size_t n, uint32_t cfEncoding,
                                      bool isExternalRepresentation) {
   const Impl impl = detail::implFor(cfEncoding);
@@ -16,27 +62,18 @@ std::optional<std::u16string> decode(const void *bytes, size_t n, uint32_t cfEnc
   if (n == 0) return out;
   if (bytes == nullptr) return std::nullopt;
   const auto *p = static_cast<const uint8_t *>(bytes);
-  bool ok = false;
-  switch (impl) {
-    case Impl::MacRoman:
-    case Impl::WindowsLatin1:
-    case Impl::Latin1:
-    case Impl::ASCII:
-      ok = detail::decodeSingleByte(impl, p, n, out);
-      break;
-    case Impl::NonLossyASCII:
-      ok = detail::decodeNonLossy(p, n, out);
-      break;
-    case Impl::ICU:
-      ok = detail::decodeICU(detail::rowIndex(cfEncoding), p, n, out);
-      break;
-    case Impl::None:
-      break;
-    default:
-      ok = detail::decodeUnicode(impl, p, n, isExternalRepresentation, out);
-      break;
+  if (impl == Impl::NonLossyASCII) {
+    if (!detail::decodeNonLossy(p, n, out)) return std::nullopt;
+    return out;
   }
-  if (!ok) return std::nullopt;
+  if (impl == Impl::ICU) {
+    if (!detail::decodeICU(detail::rowIndex(cfEncoding), p, n, out)) return std::nullopt;
+    return out;
+  }
+  out.resize(*decodedCapacity(cfEncoding, n));
+  std::optional<size_t> units = decodeInto(p, n, cfEncoding, isExternalRepresentation, out.data());
+  if (!units) return std::nullopt;
+  out.resize(*units);
   return out;
 }
 

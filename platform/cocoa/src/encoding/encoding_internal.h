@@ -34,8 +34,41 @@ enum class Impl : uint8_t {
   None,  // known to CF, but no table and no converter here
 };
 
-// The implementation behind a known code (None for unknown codes as well).
-Impl implFor(uint32_t code);
+// The implementation of a code outside the stand-in's own tables: its ICU converter, or None
+// (for unknown codes as well).
+Impl implForOther(uint32_t code);
+// The implementation behind a known code (None for unknown codes as well). The codes of the
+// stand-in's own tables are told apart here, inline, on every conversion's path.
+inline Impl implFor(uint32_t code) {
+  switch (code) {
+    case 0x00000000:
+      return Impl::MacRoman;
+    case 0x00000500:
+      return Impl::WindowsLatin1;
+    case 0x00000201:
+      return Impl::Latin1;
+    case 0x00000600:
+      return Impl::ASCII;
+    case 0x08000100:
+      return Impl::UTF8;
+    case 0x00000100:
+      return Impl::UTF16;
+    case 0x10000100:
+      return Impl::UTF16BE;
+    case 0x14000100:
+      return Impl::UTF16LE;
+    case 0x0C000100:
+      return Impl::UTF32;
+    case 0x18000100:
+      return Impl::UTF32BE;
+    case 0x1C000100:
+      return Impl::UTF32LE;
+    case 0x00000BFF:
+      return Impl::NonLossyASCII;
+    default:
+      return implForOther(code);
+  }
+}
 // Index of the code's row in encodingTable(); -1 when unknown.
 int rowIndex(uint32_t code);
 
@@ -124,14 +157,16 @@ inline void swapUnits(const void *src, size_t units, void *dst) {
   }
 }
 
-// Single-byte encodings with the stand-in's own tables.
-bool decodeSingleByte(Impl impl, const uint8_t *p, size_t n, std::u16string &out);
+// The decoders of the stand-in's own tables write into `out`, which has room for as many units
+// as decodedCapacity() gives for the input.
+// Single-byte encodings with the stand-in's own tables: n units.
+bool decodeSingleByte(Impl impl, const uint8_t *p, size_t n, char16_t *out);
 EncodeResult encodeSingleByte(Impl impl, std::u16string_view s, uint8_t lossByte, uint8_t *out,
                               size_t cap);
 std::u16string singleByteRepertoire(Impl impl);
 
-// UTF-8, UTF-16 and UTF-32 in their forms.
-bool decodeUnicode(Impl impl, const uint8_t *p, size_t n, bool ext, std::u16string &out);
+// UTF-8, UTF-16 and UTF-32 in their forms; *units is how many were written.
+bool decodeUnicode(Impl impl, const uint8_t *p, size_t n, bool ext, char16_t *out, size_t *units);
 EncodeResult encodeUnicode(Impl impl, std::u16string_view s, uint8_t lossByte, bool ext,
                            uint8_t *out, size_t cap);
 

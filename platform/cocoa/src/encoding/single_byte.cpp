@@ -139,9 +139,7 @@ EncodeResult encodeWith(std::u16string_view s, uint8_t lossByte, uint8_t *out, s
 
 }  // namespace
 
-bool decodeSingleByte(Impl impl, const uint8_t *p, size_t n, std::u16string &out) {
-  out.resize(n);
-  char16_t *d = out.data();
+bool decodeSingleByte(Impl impl, const uint8_t *p, size_t n, char16_t *d) {
   switch (impl) {
     case Impl::Latin1:
     case Impl::ASCII:  // CF reads bytes of 0x80 and above as Latin-1, never failing

@@ -162,35 +162,7 @@ int rowIndex(uint32_t code) {
   return -1;
 }
 
-Impl implFor(uint32_t code) {
-  switch (code) {
-    case 0x00000000:
-      return Impl::MacRoman;
-    case 0x00000500:
-      return Impl::WindowsLatin1;
-    case 0x00000201:
-      return Impl::Latin1;
-    case 0x00000600:
-      return Impl::ASCII;
-    case 0x08000100:
-      return Impl::UTF8;
-    case 0x00000100:
-      return Impl::UTF16;
-    case 0x10000100:
-      return Impl::UTF16BE;
-    case 0x14000100:
-      return Impl::UTF16LE;
-    case 0x0C000100:
-      return Impl::UTF32;
-    case 0x18000100:
-      return Impl::UTF32BE;
-    case 0x1C000100:
-      return Impl::UTF32LE;
-    case 0x00000BFF:
-      return Impl::NonLossyASCII;
-    default:
-      break;
-  }
+Impl implForOther(uint32_t code) {
   int row = rowIndex(code);
   if (row < 0 || kRows[row].icuName == nullptr) return Impl::None;
   return probe(static_cast<size_t>(row)) == 3 ? Impl::None : Impl::ICU;

@@ -1,10 +1,7 @@
 // unicode_forms.cpp: UTF-8, UTF-16 and UTF-32 with CF's rules for byte-order marks, odd
-// trailing bytes and ill-formed input. CF converts these itself, not through ICU converters;
-// UTF-8 validation is ICU's own (u_strFromUTF8), which rejects exactly what CF rejects: overlong
-// forms, encoded surrogates, values above U+10FFFF, truncated sequences and the bytes C0, C1 and
-// F5..FF.
-#include <unicode/ustring.h>
-
+// trailing bytes and ill-formed input. CF converts these itself, not through ICU converters.
+// UTF-8 decoding rejects what CF (and ICU's u_strFromUTF8) rejects: overlong forms, encoded
+// surrogates, values above U+10FFFF, truncated sequences and the bytes C0, C1 and F5..FF.
 #include <algorithm>
 #include <bit>
 #include <climits>
@@ -66,30 +63,22 @@ Order utf32Order(Impl impl, const uint8_t *p, size_t n) {
   return {true, 0};
 }
 
-bool decodeUTF16(Impl impl, const uint8_t *p, size_t n, bool ext, std::u16string &out) {
+size_t decodeUTF16(Impl impl, const uint8_t *p, size_t n, bool ext, char16_t *d) {
   Order order = utf16Order(impl, p, n, ext);
   p += order.skip;
   const size_t units = (n - order.skip) / 2;  // an odd last byte is dropped
-  if (order.big == kHostBig && reinterpret_cast<uintptr_t>(p) % alignof(char16_t) == 0) {
-    out.assign(reinterpret_cast<const char16_t *>(p), units);  // one pass, no zeroing first
-    return true;
-  }
-  out.resize(units);
-  char16_t *d = out.data();
   if (order.big == kHostBig) {
     if (units) std::memcpy(d, p, units * 2);
   } else {
     swapUnits(p, units, d);
   }
-  return true;
+  return units;
 }
 
-bool decodeUTF32(Impl impl, const uint8_t *p, size_t n, std::u16string &out) {
+bool decodeUTF32(Impl impl, const uint8_t *p, size_t n, char16_t *d, size_t *units) {
   Order order = utf32Order(impl, p, n);
   p += order.skip;
   const size_t scalars = (n - order.skip) / 4;  // trailing bytes short of a unit are dropped
-  out.resize(scalars * 2);
-  char16_t *d = out.data();
   size_t o = 0;
   for (size_t i = 0; i < scalars; ++i) {
     uint32_t v = load32(p + 4 * i, order.big);
@@ -102,39 +91,56 @@ bool decodeUTF32(Impl impl, const uint8_t *p, size_t n, std::u16string &out) {
       return false;
     }
   }
-  out.resize(o);
+  *units = o;
   return true;
 }
 
-// u_strFromUTF8 counts in int32_t: longer input goes in pieces cut before a lead byte, so that
-// no sequence is split (a run of more than three continuation bytes is ill-formed anyway).
-bool decodeUTF8(const uint8_t *p, size_t n, std::u16string &out) {
+// Well-formed UTF-8 as Unicode defines it (its table of well-formed byte sequences) and CF
+// accepts it: the bytes C0, C1 and F5..FF never, E0 and F0 only above the overlong forms, ED
+// only below the encoded surrogates, F4 only up to U+10FFFF, and every sequence whole. Decoded
+// here rather than by ICU, whose per-call cost is most of a short string's conversion.
+bool decodeUTF8(const uint8_t *p, size_t n, char16_t *out, size_t *units) {
   if (n >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF) {  // always skipped
     p += 3;
     n -= 3;
   }
-  out.resize(n);  // never more UTF-16 units than UTF-8 bytes
-  // A leading run of ASCII is valid whatever follows and ends at a character boundary: it is
-  // widened here, 16 bytes at a time, and ICU validates and converts only the rest.
-  const size_t ascii = widenAsciiRun(p, n, out.data());
-  constexpr size_t kPiece = size_t(1) << 30;
-  size_t done = ascii, written = ascii;
-  while (done < n) {
-    size_t piece = std::min(n - done, kPiece);
-    if (done + piece < n) {
-      size_t back = 0;
-      while (back < 3 && (p[done + piece - back] & 0xC0) == 0x80) ++back;
-      piece -= back;
+  // A leading run of ASCII goes 16 bytes at a time.
+  size_t i = widenAsciiRun(p, n, out);
+  size_t o = i;
+  while (i < n) {
+    const uint32_t b = p[i];
+    if (b < 0x80) {
+      out[o++] = static_cast<char16_t>(b);
+      ++i;
+      continue;
     }
-    UErrorCode err = U_ZERO_ERROR;
-    int32_t len = 0;
-    u_strFromUTF8(out.data() + written, static_cast<int32_t>(piece), &len,
-                  reinterpret_cast<const char *>(p + done), static_cast<int32_t>(piece), &err);
-    if (U_FAILURE(err)) return false;
-    written += static_cast<size_t>(len);
-    done += piece;
+    if (b < 0xE0) {
+      if (b < 0xC2 || n - i < 2) return false;
+      const uint32_t c1 = p[i + 1] ^ 0x80u;
+      if (c1 > 0x3F) return false;
+      out[o++] = static_cast<char16_t>((b & 0x1F) << 6 | c1);
+      i += 2;
+      continue;
+    }
+    if (b < 0xF0) {
+      if (n - i < 3) return false;
+      const uint32_t c1 = p[i + 1], c2 = p[i + 2] ^ 0x80u;
+      const uint32_t low = b == 0xE0 ? 0xA0 : 0x80, high = b == 0xED ? 0x9F : 0xBF;
+      if (c1 < low || c1 > high || c2 > 0x3F) return false;
+      out[o++] = static_cast<char16_t>((b & 0x0F) << 12 | (c1 & 0x3F) << 6 | c2);
+      i += 3;
+      continue;
+    }
+    if (b > 0xF4 || n - i < 4) return false;
+    const uint32_t c1 = p[i + 1], c2 = p[i + 2] ^ 0x80u, c3 = p[i + 3] ^ 0x80u;
+    const uint32_t low = b == 0xF0 ? 0x90 : 0x80, high = b == 0xF4 ? 0x8F : 0xBF;
+    if (c1 < low || c1 > high || c2 > 0x3F || c3 > 0x3F) return false;
+    const uint32_t v = (b & 0x07) << 18 | (c1 & 0x3F) << 12 | c2 << 6 | c3;
+    out[o++] = static_cast<char16_t>(0xD7C0 + (v >> 10));
+    out[o++] = static_cast<char16_t>(0xDC00 | (v & 0x3FF));
+    i += 4;
   }
-  out.resize(written);
+  *units = o;
   return true;
 }
 
@@ -308,18 +314,19 @@ EncodeResult encodeUTF32(Impl impl, std::u16string_view s, bool ext, uint8_t *ou
 
 }  // namespace
 
-bool decodeUnicode(Impl impl, const uint8_t *p, size_t n, bool ext, std::u16string &out) {
+bool decodeUnicode(Impl impl, const uint8_t *p, size_t n, bool ext, char16_t *out, size_t *units) {
   switch (impl) {
     case Impl::UTF8:
-      return decodeUTF8(p, n, out);
+      return decodeUTF8(p, n, out, units);
     case Impl::UTF16:
     case Impl::UTF16BE:
     case Impl::UTF16LE:
-      return decodeUTF16(impl, p, n, ext, out);
+      *units = decodeUTF16(impl, p, n, ext, out);
+      return true;
     case Impl::UTF32:
     case Impl::UTF32BE:
     case Impl::UTF32LE:
-      return decodeUTF32(impl, p, n, out);
+      return decodeUTF32(impl, p, n, out, units);
     default:
       return false;
   }

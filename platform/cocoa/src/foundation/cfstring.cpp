@@ -13,8 +13,8 @@ CFStringRef __CFStringMakeConstantString(const char *cStr) {
 CFStringRef CFStringCreateWithCharacters(CFAllocatorRef, const UniChar *chars, CFIndex numChars) {
   if (numChars < 0 || (numChars > 0 && chars == nullptr)) return nullptr;
   cocoa::rt::ensure_bootstrap();
-  std::u16string units(reinterpret_cast<const char16_t *>(chars), static_cast<size_t>(numChars));
-  return reinterpret_cast<CFStringRef>(cocoa::fn::make_string(std::move(units)));
+  return reinterpret_cast<CFStringRef>(cocoa::fn::make_string(std::u16string_view(
+      reinterpret_cast<const char16_t *>(chars), static_cast<size_t>(numChars))));
 }
 
 }  // extern "C"

@@ -24,31 +24,31 @@ id as_object(CFStringRef str) {
 }
 
 // The units of a string argument, borrowed from its storage.
-const std::u16string &units_of_arg(CFStringRef str, const char *function, const char *selector) {
+std::u16string_view units_of_arg(CFStringRef str, const char *function, const char *selector) {
   if (str == nullptr) cocoa::rt::fatal("%s() called with NULL", function);
-  static Class nsstring = cocoa::fn::cls("NSString");
   id obj = as_object(str);
-  if (!cocoa::fn::is_kind_of(obj, nsstring))
-    cocoa::rt::unrecognized_selector(obj, cocoa::fn::sel(selector));
-  static const std::u16string empty;
-  const std::u16string *units = static_cast<StringObject *>(obj)->units;
-  return units == nullptr ? empty : *units;
+  if (!cocoa::fn::is_string(obj)) cocoa::rt::unrecognized_selector(obj, cocoa::fn::sel(selector));
+  return static_cast<StringObject *>(obj)->units();
+}
+
+[[noreturn]] __attribute__((noinline, cold)) void out_of_range(id obj, CFRange range, size_t length,
+                                                               const char *selector) {
+  cocoa::fn::raise(NSRangeException, std::string("*** -[") + object_getClassName(obj) + " " +
+                                         selector + "]: Range {" + std::to_string(range.location) +
+                                         ", " + std::to_string(range.length) +
+                                         "} out of bounds; string length " +
+                                         std::to_string(length));
 }
 
 // A range of a string of `length` units, as Core Foundation checks it.
-void check_range(id obj, CFRange range, size_t length, const char *selector) {
+inline void check_range(id obj, CFRange range, size_t length, const char *selector) {
   if (range.location < 0 || range.length < 0 || static_cast<size_t>(range.location) > length ||
-      static_cast<size_t>(range.length) > length - static_cast<size_t>(range.location)) {
-    cocoa::fn::raise(NSRangeException,
-                     std::string("*** -[") + object_getClassName(obj) + " " + selector +
-                         "]: Range {" + std::to_string(range.location) + ", " +
-                         std::to_string(range.length) + "} out of bounds; string length " +
-                         std::to_string(length));
-  }
+      static_cast<size_t>(range.length) > length - static_cast<size_t>(range.location)) [[unlikely]]
+    out_of_range(obj, range, length, selector);
 }
 
-CFStringRef make(std::u16string units) {
-  return reinterpret_cast<CFStringRef>(cocoa::fn::make_string(std::move(units)));
+CFStringRef make(std::u16string_view units) {
+  return reinterpret_cast<CFStringRef>(cocoa::fn::make_string(units));
 }
 
 // The most bytes one UTF-16 unit can take in an encoding through ICU; 0 when there is no
@@ -78,10 +78,17 @@ CFStringRef CFStringCreateWithBytes(CFAllocatorRef, const UInt8 *bytes, CFIndex 
                                     CFStringEncoding encoding, Boolean isExternalRepresentation) {
   if (numBytes < 0 || (numBytes > 0 && bytes == nullptr)) return nullptr;
   cocoa::rt::ensure_bootstrap();
-  std::optional<std::u16string> units = cocoa::enc::decode(bytes, static_cast<size_t>(numBytes),
-                                                           encoding, isExternalRepresentation != 0);
+  const size_t n = static_cast<size_t>(numBytes);
+  const bool ext = isExternalRepresentation != 0;
+  // The encodings of the stand-in's own tables decode straight into the new string.
+  if (std::optional<size_t> capacity = cocoa::enc::decodedCapacity(encoding, n)) {
+    return reinterpret_cast<CFStringRef>(cocoa::fn::make_string_filled(
+        *capacity,
+        [&](char16_t *out) { return cocoa::enc::decodeInto(bytes, n, encoding, ext, out); }));
+  }
+  std::optional<std::u16string> units = cocoa::enc::decode(bytes, n, encoding, ext);
   if (!units) return nullptr;
-  return make(std::move(*units));
+  return make(*units);
 }
 
 // The bytes up to the first NUL, as CFStringCreateWithBytes without the external-representation
@@ -98,7 +105,8 @@ CFIndex CFStringGetLength(CFStringRef str) {
 }
 
 void CFStringGetCharacters(CFStringRef str, CFRange range, UniChar *buffer) {
-  const std::u16string &units = units_of_arg(str, "CFStringGetCharacters", "getCharacters:range:");
+  const std::u16string_view units =
+      units_of_arg(str, "CFStringGetCharacters", "getCharacters:range:");
   check_range(as_object(str), range, units.size(), "getCharacters:range:");
   if (range.length == 0) return;
   std::memcpy(buffer, units.data() + range.location,
@@ -110,7 +118,7 @@ void CFStringGetCharacters(CFStringRef str, CFRange range, UniChar *buffer) {
 // below 1).
 Boolean CFStringGetCString(CFStringRef str, char *buffer, CFIndex bufferSize,
                            CFStringEncoding encoding) {
-  const std::u16string &units =
+  const std::u16string_view units =
       units_of_arg(str, "CFStringGetCString", "getCString:maxLength:encoding:");
   if (buffer == nullptr || bufferSize < 1) return false;
   const size_t room = static_cast<size_t>(bufferSize) - 1;
@@ -126,12 +134,13 @@ Boolean CFStringGetCString(CFStringRef str, char *buffer, CFIndex bufferSize,
 CFIndex CFStringGetBytes(CFStringRef str, CFRange range, CFStringEncoding encoding, UInt8 lossByte,
                          Boolean isExternalRepresentation, UInt8 *buffer, CFIndex maxBufLen,
                          CFIndex *usedBufLen) {
-  const std::u16string &units =
+  const std::u16string_view units =
       units_of_arg(str, "CFStringGetBytes",
                    "getBytes:maxLength:usedLength:encoding:options:range:remainingRange:");
   check_range(as_object(str), range, units.size(),
               "getBytes:maxLength:usedLength:encoding:options:range:remainingRange:");
-  std::u16string_view part(units.data() + range.location, static_cast<size_t>(range.length));
+  const std::u16string_view part =
+      units.substr(static_cast<size_t>(range.location), static_cast<size_t>(range.length));
   const size_t cap = buffer != nullptr && maxBufLen > 0 ? static_cast<size_t>(maxBufLen) : 0;
   cocoa::enc::EncodeResult r =
       cocoa::enc::encodeInto(part, encoding, lossByte, isExternalRepresentation != 0, buffer, cap);

@@ -6,6 +6,7 @@
 #define COCOA_SRC_FOUNDATION_FOUNDATION_H
 
 #include <cstdarg>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -84,20 +85,46 @@ bool class_inherits(Class c, Class ancestor);
 std::u16string description_of(id obj);
 
 // ---- Strings (nsstring.cpp). The one core constructor takes UTF-16 units; every other way
-// of making a string converts to units first.
+// of making a string converts to units first, or decodes straight into a new string's own block
+// (make_string_filled).
 struct StringObject : objc_object {
-  std::u16string *units;          // owned; null only before init
+  // The units: in the object's own block after the instance (strings made by make_string), or a
+  // heap block the string owns (init methods, long strings); null only before init.
+  const char16_t *chars;
+  size_t length;
   const char *utf8;               // constant strings: the C string they were made from
   std::atomic<char *> utf8Cache;  // UTF8String's buffer, made on first request; owned
+  std::u16string_view units() const { return {chars, length}; }
 };
-id make_string(std::u16string units);        // +1 __NSCFString
+id make_string(std::u16string_view units);   // +1 __NSCFString
 id make_string_utf8(std::string_view utf8);  // +1, or nil for invalid UTF-8
-id constant_string(const char *utf8);        // immortal __NSCFConstantString
+// +1 __NSCFString whose units `fill(out)` writes into room for `capacity` units, answering how
+// many it wrote, or nullopt: then no string is made and the answer is nil.
+template <class Fill>
+id make_string_filled(size_t capacity, Fill fill);
+// make_string_filled's steps: a new string with room for `capacity` units at chars; the string
+// once `length` of them are written; and giving up on a string no one has seen.
+StringObject *begin_string(size_t capacity);
+id end_string(StringObject *str, size_t capacity, size_t length);
+void discard_string(StringObject *str);
+template <class Fill>
+id make_string_filled(size_t capacity, Fill fill) {
+  StringObject *str = begin_string(capacity);
+  const std::optional<size_t> length = fill(const_cast<char16_t *>(str->chars));
+  if (!length) {
+    discard_string(str);
+    return nullptr;
+  }
+  return end_string(str, capacity, *length);
+}
+id constant_string(const char *utf8);  // immortal __NSCFConstantString
 // The units of any NSString (nil gives an empty string).
 std::u16string units_of(id str);
 std::string utf8_of(id str);
 bool utf8_to_units(std::string_view utf8, std::u16string &out);
 std::string units_to_utf8(std::u16string_view units);
+// Whether obj is an NSString: one compare for the concrete string class.
+bool is_string(id obj);
 constexpr CFTypeID kCFStringTypeID = 7;
 constexpr CFTypeID kCFArrayTypeID = 19;
 constexpr CFTypeID kCFSetTypeID = 17;

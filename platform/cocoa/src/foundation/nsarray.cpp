@@ -280,7 +280,7 @@ id joined(id self, SEL, id separator) {
     if (i > 0) out += sep;
     out += description_of(items[i]);
   }
-  return autorelease(make_string(std::move(out)));
+  return autorelease(make_string(out));
 }
 
 // "(\n    a,\n    b\n)", as the real platform prints arrays.
@@ -292,7 +292,7 @@ id description(id self, SEL) {
     out += item_description(items[i]);
   }
   out += u"\n)";
-  return autorelease(make_string(std::move(out)));
+  return autorelease(make_string(out));
 }
 
 id copy_with_zone(id self, SEL, NSZone *) {

@@ -241,7 +241,7 @@ id description(id self, SEL) {
     out += u"    " + item_description(e.keys[i]) + u" = " + item_description(e.values[i]) + u";\n";
   }
   out += u"}";
-  return autorelease(make_string(std::move(out)));
+  return autorelease(make_string(out));
 }
 
 id copy_with_zone(id self, SEL, NSZone *) {

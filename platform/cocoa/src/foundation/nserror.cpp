@@ -113,7 +113,7 @@ id localized_description(id self, SEL) {
       out += u".)";
     }
   }
-  return autorelease(make_string(std::move(out)));
+  return autorelease(make_string(out));
 }
 
 // Error Domain=<domain> Code=<code> "<localizedDescription>", then the debug description in
@@ -145,7 +145,7 @@ id description(id self, SEL) {
     }
     out += u"}";
   }
-  return autorelease(make_string(std::move(out)));
+  return autorelease(make_string(out));
 }
 
 void dealloc(id self, SEL) {

@@ -112,7 +112,7 @@ void raise_format(id, SEL, id name, id format, ...) {
   va_start(ap, format);
   std::u16string reason = format_units(format, ap);
   va_end(ap);
-  id reasonString = make_string(std::move(reason));
+  id reasonString = make_string(reason);
   id e = make_exception(name, reasonString, nullptr);
   objc_release(reasonString);
   raise_owned(e);

@@ -183,7 +183,7 @@ id set_description(id self, SEL) {
     if (i + 1 < items.size()) text += u",";
   }
   text += u"\n)}";
-  return autorelease(make_string(std::move(text)));
+  return autorelease(make_string(text));
 }
 id set_copy_with_zone(id self, SEL, NSZone *) {
   if (!is_mutable_set(self)) return objc_retain(self);

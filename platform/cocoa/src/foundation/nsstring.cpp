@@ -1,7 +1,8 @@
 // nsstring.cpp: NSString and its concrete classes, as on the real platform:
 //   NSObject > NSString > NSMutableString > __NSCFString > __NSCFConstantString
-// Every string holds UTF-16 units; all ways of making one end in make_string. The instance
-// methods live on NSString and work on the shared storage (StringObject).
+// Every string holds UTF-16 units; all ways of making one end in make_string or
+// make_string_filled. The instance methods live on NSString and work on the shared storage
+// (StringObject).
 #include <unicode/ustring.h>
 
 #include <cstdlib>
@@ -55,31 +56,91 @@ std::string units_to_utf8(std::u16string_view units) {
 
 namespace {
 
-// The units of a string made by make_string live in the object's own block, after the instance:
-// one allocation fewer per string.
-void *inline_units(id str) {
-  return reinterpret_cast<char *>(str) + concrete_string_class()->instanceSize;
+// Strings of up to this many units keep them in the object's own block, after the instance: one
+// allocation per string. Longer ones get a block of their own, cut to size once decoded.
+constexpr size_t kInlineUnits = 2048;
+
+// Right after the instance: the string classes add nothing to NSString's StringObject. (An
+// instance of a subclass with more ivars never has its units there, so the address never
+// matches its chars.)
+char16_t *inline_units(id str) {
+  return reinterpret_cast<char16_t *>(storage(str) + 1);
+}
+
+// A heap copy of units, for the strings whose units are not in their own block.
+const char16_t *heap_units(std::u16string_view units) {
+  if (units.empty()) return nullptr;
+  auto *copy = static_cast<char16_t *>(std::malloc(units.size() * sizeof(char16_t)));
+  if (copy == nullptr) cocoa::rt::fatal("out of memory for a string of %zu units", units.size());
+  std::memcpy(copy, units.data(), units.size() * sizeof(char16_t));
+  return copy;
+}
+
+void set_units(id self, std::u16string_view units) {
+  storage(self)->chars = heap_units(units);
+  storage(self)->length = units.size();
 }
 
 }  // namespace
 
-id make_string(std::u16string units) {
-  id str = class_createInstance(concrete_string_class(), sizeof(std::u16string));
-  storage(str)->units = new (inline_units(str)) std::u16string(std::move(units));
+StringObject *begin_string(size_t capacity) {
+  const bool inside = capacity <= kInlineUnits;
+  // The units are written at once: only the header and the instance are zeroed.
+  id str = cocoa::rt::create_instance_with_room(concrete_string_class(),
+                                                inside ? capacity * sizeof(char16_t) : 0);
+  StringObject *s = storage(str);
+  if (inside) {
+    s->chars = inline_units(str);
+  } else {
+    auto *chars = static_cast<char16_t *>(std::malloc(capacity * sizeof(char16_t)));
+    if (chars == nullptr) cocoa::rt::fatal("out of memory for a string of %zu units", capacity);
+    s->chars = chars;
+  }
+  return s;
+}
+
+id end_string(StringObject *str, size_t capacity, size_t length) {
+  str->length = length;
+  if (str->chars == inline_units(str)) return str;
+  if (length == 0) {
+    std::free(const_cast<char16_t *>(str->chars));
+    str->chars = nullptr;
+  } else if (length < capacity - capacity / 4) {
+    // Much room left over (UTF-8 of scripts beyond Latin, say): the block is cut to size.
+    if (void *cut = std::realloc(const_cast<char16_t *>(str->chars), length * sizeof(char16_t)))
+      str->chars = static_cast<char16_t *>(cut);
+  }
   return str;
+}
+
+void discard_string(StringObject *str) {
+  if (str->chars != inline_units(str)) std::free(const_cast<char16_t *>(str->chars));
+  str->chars = nullptr;
+  cocoa::rt::discard_unseen(str);
+}
+
+id make_string(std::u16string_view units) {
+  return make_string_filled(units.size(), [&](char16_t *out) -> std::optional<size_t> {
+    if (!units.empty()) std::memcpy(out, units.data(), units.size() * sizeof(char16_t));
+    return units.size();
+  });
 }
 
 id make_string_utf8(std::string_view utf8) {
   std::u16string units;
   if (!utf8_to_units(utf8, units)) return nullptr;
-  return make_string(std::move(units));
+  return make_string(units);
+}
+
+bool is_string(id obj) {
+  static const Class concrete = concrete_string_class();
+  static const Class nsstring = cls("NSString");
+  return obj != nullptr && (obj->isa == concrete || is_kind_of(obj, nsstring));
 }
 
 std::u16string units_of(id str) {
-  static Class nsstring = cls("NSString");
-  if (str == nullptr || !is_kind_of(str, nsstring)) return {};
-  const std::u16string *units = storage(str)->units;
-  return units == nullptr ? std::u16string() : *units;
+  if (!is_string(str)) return {};
+  return std::u16string(storage(str)->units());
 }
 
 std::string utf8_of(id str) {
@@ -107,7 +168,8 @@ id make_constant(const char *utf8) {
   }
   auto *str = static_cast<StringObject *>(cocoa::rt::allocate_immortal(sizeof(StringObject)));
   str->isa = cls("__NSCFConstantString");
-  str->units = new std::u16string(std::move(units));
+  str->chars = heap_units(units);
+  str->length = units.size();
   str->utf8 = strdup(utf8);
   return str;
 }
@@ -149,7 +211,7 @@ id string_with_format(id, SEL, id format, ...) {
   va_start(ap, format);
   std::u16string units = format_units(format, ap);
   va_end(ap);
-  return autorelease(make_string(std::move(units)));
+  return autorelease(make_string(units));
 }
 
 id string_with_string(id, SEL, id other) {
@@ -159,7 +221,7 @@ id string_with_string(id, SEL, id other) {
 // ---- Instance side.
 
 id init(id self, SEL) {
-  storage(self)->units = new std::u16string;
+  set_units(self, {});
   return self;
 }
 
@@ -170,14 +232,14 @@ id init_with_utf8(id self, SEL, const char *utf8) {
     objc_release(self);
     return nullptr;
   }
-  storage(self)->units = new std::u16string(std::move(units));
+  set_units(self, units);
   return self;
 }
 
 id init_with_format(id self, SEL, id format, ...) {
   va_list ap;
   va_start(ap, format);
-  storage(self)->units = new std::u16string(format_units(format, ap));
+  set_units(self, format_units(format, ap));
   va_end(ap);
   return self;
 }
@@ -189,7 +251,7 @@ const char *utf8_string(id self, SEL) {
   if (s->utf8 != nullptr) return s->utf8;
   char *cached = s->utf8Cache.load(std::memory_order_acquire);
   if (cached == nullptr) {
-    std::string utf8 = units_to_utf8(*s->units);
+    std::string utf8 = units_to_utf8(s->units());
     char *made = strdup(utf8.c_str());
     if (s->utf8Cache.compare_exchange_strong(cached, made, std::memory_order_acq_rel)) {
       cached = made;
@@ -202,11 +264,11 @@ const char *utf8_string(id self, SEL) {
 }
 
 NSUInteger length(id self, SEL) {
-  return storage(self)->units->size();
+  return storage(self)->length;
 }
 
 unsigned short character_at_index(id self, SEL, NSUInteger index) {
-  const std::u16string &units = *storage(self)->units;
+  const std::u16string_view units = storage(self)->units();
   if (index >= units.size()) {
     raise(NSRangeException, std::string("*** -[") + object_getClassName(self) +
                                 " characterAtIndex:]: Range or index out of bounds");
@@ -217,19 +279,19 @@ unsigned short character_at_index(id self, SEL, NSUInteger index) {
 BOOL is_equal_to_string(id self, SEL, id other) {
   if (other == nullptr) return NO;
   if (self == other) return YES;
-  return *storage(self)->units == units_of(other) ? YES : NO;
+  return storage(self)->units() == units_of(other) ? YES : NO;
 }
 
 BOOL is_equal(id self, SEL, id other) {
   if (self == other) return YES;
   if (!is_kind_of(other, cls("NSString"))) return NO;
-  return *storage(self)->units == units_of(other) ? YES : NO;
+  return storage(self)->units() == units_of(other) ? YES : NO;
 }
 
 // FNV-1a over the units: equal strings hash alike.
 NSUInteger hash(id self, SEL) {
   NSUInteger h = 14695981039346656037ull;
-  for (char16_t u : *storage(self)->units) {
+  for (char16_t u : storage(self)->units()) {
     h = (h ^ u) * 1099511628211ull;
   }
   return h;
@@ -239,25 +301,24 @@ id description(id self, SEL) {
   return self;
 }
 id mutable_copy_with_zone(id self, SEL, NSZone *) {
-  return make_string(*storage(self)->units);
+  return make_string(storage(self)->units());
 }
 
 id by_appending(id self, SEL, id other) {
   if (other == nullptr) {
     raise(NSInvalidArgumentException, "*** -[__NSCFString stringByAppendingString:]: nil argument");
   }
-  return autorelease(make_string(*storage(self)->units + units_of(other)));
+  return autorelease(make_string(std::u16string(storage(self)->units()) + units_of(other)));
 }
 
 void dealloc(id self, SEL) {
   StringObject *s = storage(self);
-  if (s->units == inline_units(self)) {
-    s->units->~basic_string();
-  } else {
-    delete s->units;
-  }
-  s->units = nullptr;
-  free(s->utf8Cache.exchange(nullptr));
+  if (s->chars != inline_units(self)) std::free(const_cast<char16_t *>(s->chars));
+  s->chars = nullptr;
+  s->length = 0;
+  // No one else may touch a string in its -dealloc: a plain read of the cache is enough.
+  free(s->utf8Cache.load(std::memory_order_acquire));
+  s->utf8Cache.store(nullptr, std::memory_order_relaxed);
   // Looked up once: every string's last release comes here.
   static const Class nsstring = cls("NSString");
   static const SEL deallocSel = sel("dealloc");
@@ -302,6 +363,7 @@ std::span<const MethodRecord> kStringMethods() {
 void register_strings() {
   Class nsstring = register_class({"NSString", "NSObject", "Foundation", sizeof(StringObject),
                                    kCFStringTypeID, kStringMethods(), kStringClassMethods()});
+  static_assert(sizeof(StringObject) % alignof(char16_t) == 0, "the units follow the instance");
   add_methods(nsstring, string_comparison_methods());
   register_class({"NSMutableString", "NSString", "Foundation", 0, 0, {}, {}});
   register_class({"__NSCFString", "NSMutableString", "CoreFoundation", 0, 0, {}, {}});

@@ -334,8 +334,7 @@ namespace {
 // platform leaves it undefined). A nil receiver never gets here: the send answers 0, Same.
 
 std::u16string_view units_view(id self) {
-  const std::u16string *units = static_cast<StringObject *>(self)->units;
-  return units == nullptr ? std::u16string_view() : std::u16string_view(*units);
+  return static_cast<StringObject *>(self)->units();
 }
 
 // The units of the string compared with. An object that is no string is asked for its length

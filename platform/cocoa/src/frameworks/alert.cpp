@@ -63,7 +63,7 @@ id alert_with_message(id self, SEL, id message, id defaultButton, id alternateBu
   id alert = cocoa::send<id>(cocoa::send<id>(self, sel("alloc")), sel("init"));
   AlertObject *a = storage(alert);
   set_retained(a->messageText, message);
-  id info = make_string(std::move(informative));
+  id info = make_string(informative);
   set_retained(a->informativeText, info);
   objc_release(info);
   if (defaultButton == nullptr) defaultButton = constant_string("OK");

@@ -75,7 +75,10 @@ struct objc_class : objc_object {
   CFTypeID typeID = 0;                      // Core Foundation type id; 0 inherits the superclass's
   std::unordered_map<SEL, Method> methods;  // guarded by cocoa::rt::table_lock()
   std::vector<Ivar> ivars;                  // guarded by cocoa::rt::table_lock()
-  std::atomic<long> live{0};  // instances allocated as this class and not yet deallocated
+  // Instances allocated as this class and not yet deallocated, as far as threads that ended
+  // counted them; a running thread keeps its own count (objects.cpp, live_count).
+  std::atomic<long> live{0};
+  std::atomic<uint32_t> countIndex{0};  // the class's place in each thread's counts; 0: none yet
   // The answers of earlier look-ups (method_cache.cpp): read without a lock by every send.
   std::atomic<cocoa::rt::MethodCache *> cache{&cocoa::rt::gEmptyMethodCache.header};
 };
@@ -135,9 +138,17 @@ inline void check_alive(id obj, SEL sel) {
   if (!is_live_object(obj)) [[unlikely]]
     not_alive(obj, sel);
 }
+// class_createInstance for objects that write their extra bytes at once: the header and the
+// instance are zeroed, the extraBytes after them are not.
+id create_instance_with_room(Class cls, size_t extraBytes);
+// Ends an object that class_createInstance made and no one else has seen (no -dealloc, no
+// zombie): uncounted and freed at once.
+void discard_unseen(id obj);
 // The running NSObject -dealloc: ends obj's life (live count, zombie or free).
 void dispose(id obj);
 long live_total();
+// Instances of cls alive now, summed over every thread's count.
+long live_count(Class cls);
 
 // ---- Classes (class_table.cpp).
 Class class_named(const char *name);  // ignores framework switches, registered classes only
