@@ -57,24 +57,21 @@ std::string Balance::text() const {
 Balance Host::balance() const {
   State &s = state();
   std::lock_guard guard(s.lock);
-  // The live values as they are now, taken from the lists; the walk below reads the objects'
-  // fields without the registry's lock.
+  // The live values as they are now, taken from the live sets; the walk below reads the objects'
+  // fields as they are, the sets taking no lock.
   std::vector<ObjRec *> live;
   std::vector<StrRec *> liveStrings;
   std::unordered_set<const void *> heldObjects, heldStrings;
   std::vector<REALobject> work;
   std::vector<REALstring> strings;
-  {
-    std::lock_guard registryGuard(s.registry.lock);
-    for (ObjRec *r = s.registry.objects; r; r = r->next) {
-      live.push_back(r);
-      if (r->handleRefs.load() > 0) work.push_back(r->object());
-    }
-    for (StrRec *r = s.registry.strings; r; r = r->next) {
-      liveStrings.push_back(r);
-      if (r->handleRefs.load() > 0) heldStrings.insert(r);
-    }
-  }
+  s.registry.objects.forEach([&](ObjRec &r) {
+    live.push_back(&r);
+    if (r.handleRefs.load() > 0) work.push_back(r.object());
+  });
+  s.registry.strings.forEach([&](StrRec &r) {
+    liveStrings.push_back(&r);
+    if (r.handleRefs.load() > 0) heldStrings.insert(&r);
+  });
   while (!work.empty()) {
     REALobject o = work.back();
     work.pop_back();

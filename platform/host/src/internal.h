@@ -1,6 +1,6 @@
 // internal.h: what the files of the simulated host share. Not seen by tests or the plugin.
 //
-// One process-wide State holds the class table, the lists of live objects and strings, the
+// One process-wide State holds the class table, the sets of live objects and strings, the
 // loaded plugins and the configuration. Entry points that read or change the tables take the
 // state lock (recursive, because constructors and destructors the host runs call back into it)
 // only around bookkeeping; it is never held while plugin code runs, except by a constructor or
@@ -11,6 +11,7 @@
 
 #include <cstdarg>
 #include <atomic>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <deque>
@@ -130,6 +131,23 @@ struct HostClass {
   std::vector<ManagedSlot> managedSlots;
   std::once_flag managedSlotsFound;
 
+  // How objects of this class are made and unmade, resolved at the first New once its layout is
+  // settled (settleLayout drops it): the block's size, the constructors from the root down, and
+  // what the death of each level runs, from the class up.
+  struct Life {
+    size_t size = 0;
+    std::vector<void (*)(REALobject)> constructors;
+    struct Level {
+      HostClass *cls;
+      void (*destructor)(REALobject);
+      void (*finalize)(REALobject);
+      const std::vector<ManagedSlot> *managed;
+    };
+    std::vector<Level> levels;
+  };
+  std::atomic<const Life *> life{nullptr};
+  std::vector<std::unique_ptr<Life>> lives;  // all made, under the state lock: readers may hold one
+
   // A plugin level shares its plugin superclass's data (both begin at the same offset); a host
   // class's data comes before its subclasses'. The block is as large as the largest level needs.
   int64_t instanceSize() const {
@@ -140,6 +158,95 @@ struct HostClass {
     return size;
   }
   bool isKindOf(const HostClass *other) const;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Tables of atomic words that grow and never move: word i stays where it is for the life of the
+// process, so it is read and written without a lock. Chunk c holds 2^(c + kFirstBits) words.
+template <class T>
+class GrowingTable {
+ public:
+  GrowingTable() = default;
+  GrowingTable(const GrowingTable &) = delete;
+  GrowingTable &operator=(const GrowingTable &) = delete;
+  ~GrowingTable() {
+    for (auto &c : chunks_) delete[] c.load();
+  }
+  std::atomic<T> &at(size_t i) {
+    size_t n = i + (size_t{1} << kFirstBits);
+    unsigned c = static_cast<unsigned>(std::bit_width(n)) - 1 - kFirstBits;
+    std::atomic<T> *chunk = chunks_[c].load(std::memory_order_acquire);
+    if (!chunk) [[unlikely]]
+      chunk = grow(c);
+    return chunk[n - (size_t{1} << (c + kFirstBits))];
+  }
+
+ private:
+  static constexpr unsigned kFirstBits = 10;
+  std::atomic<T> *grow(unsigned c) {
+    auto *fresh = new std::atomic<T>[size_t{1} << (c + kFirstBits)]();
+    std::atomic<T> *expected = nullptr;
+    if (chunks_[c].compare_exchange_strong(expected, fresh, std::memory_order_acq_rel))
+      return fresh;
+    delete[] fresh;  // another thread made it first
+    return expected;
+  }
+  std::atomic<std::atomic<T> *> chunks_[64 - kFirstBits] = {};
+};
+
+// The live objects or strings, for the accounting to walk: each record owns a slot of a table
+// while it lives. Adding and removing take no lock (free slots are a stack whose head carries a
+// counter against reuse races); a freed slot is the next one taken.
+template <class R>
+class LiveSet {
+ public:
+  void add(R &r) {
+    uint32_t i = takeSlot();
+    r.slot = i;
+    slots_.at(i).store(&r, std::memory_order_release);
+  }
+  void remove(R &r) {
+    slots_.at(r.slot).store(nullptr, std::memory_order_relaxed);
+    giveSlot(r.slot);
+  }
+  // Runs f on every record alive now (records added meanwhile may be missed).
+  template <class F>
+  void forEach(F &&f) {
+    size_t end = used_.load(std::memory_order_acquire);
+    for (size_t i = 0; i < end; ++i)
+      if (R *r = slots_.at(i).load(std::memory_order_acquire)) f(*r);
+  }
+
+ private:
+  static constexpr uint64_t kNone = 0xFFFFFFFFu;
+  uint32_t takeSlot() {
+    uint64_t head = free_.load(std::memory_order_acquire);
+    while ((head & kNone) != kNone) {
+      uint32_t i = static_cast<uint32_t>(head);
+      uint64_t next = links_.at(i).load(std::memory_order_relaxed);
+      uint64_t taken = (((head >> 32) + 1) << 32) | next;
+      if (free_.compare_exchange_weak(head, taken, std::memory_order_acq_rel,
+                                      std::memory_order_acquire))
+        return i;
+    }
+    size_t i = used_.fetch_add(1, std::memory_order_acq_rel);
+    if (i >= kNone) fatal("more than %llu host values alive at once", 0xFFFFFFFEull);
+    return static_cast<uint32_t>(i);
+  }
+  void giveSlot(uint32_t i) {
+    uint64_t head = free_.load(std::memory_order_relaxed);
+    for (;;) {
+      links_.at(i).store(static_cast<uint32_t>(head), std::memory_order_relaxed);
+      uint64_t given = (((head >> 32) + 1) << 32) | i;
+      if (free_.compare_exchange_weak(head, given, std::memory_order_release,
+                                      std::memory_order_relaxed))
+        return;
+    }
+  }
+  GrowingTable<R *> slots_;
+  GrowingTable<uint32_t> links_;
+  std::atomic<uint64_t> free_{kNone};  // low word: the first free slot; high word: a counter
+  std::atomic<size_t> used_{0};        // slots ever handed out
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -157,13 +264,15 @@ struct alignas(16) ObjRec {
   std::atomic<int64_t> handleRefs{0};  // references held by xhost::Object handles
   int64_t hostRefs = 0;  // references the host keeps itself: it dies when only they are left
   std::atomic<ObjState> state{ObjState::Live};
-  uint32_t grave = 0;                       // Dead: its place in the quarantine
-  ObjRec *prev = nullptr, *next = nullptr;  // the live objects (Registry::lock)
+  uint32_t slot = 0;                          // Live: its slot in Registry::objects
+  const HostClass::Life *life = nullptr;      // how it was made and how it dies
+  std::vector<void *> *deathStack = nullptr;  // Dead: the stack of its last release, if recorded
   REALobject object() {
     return reinterpret_cast<REALobject>(reinterpret_cast<char *>(this) + sizeof(ObjRec));
   }
 };
 static_assert(sizeof(ObjRec) % 16 == 0, "the header after it stays 16-byte aligned");
+static_assert(sizeof(ObjRec) == 64, "the host's words take the 64 bytes before the header");
 
 // The word at a place that may not be a live host value at all (a stale or foreign pointer): read
 // as the host reads its own marks, outside the sanitizer's view of the caller's memory.
@@ -192,10 +301,10 @@ struct StrRec {
   std::atomic<int64_t> refCount{1};
   std::atomic<int64_t> handleRefs{0};
   uint64_t serial = 0;
-  StrRec *prev = nullptr, *next = nullptr;  // the live strings (Registry::lock)
-  std::string_view bytes;                   // the string's bytes; a NUL follows them
+  std::string_view bytes;  // the string's bytes; a NUL follows them
   uint32_t encoding = 0xFFFF;
-  uint32_t grave = 0;  // dead: its place in the quarantine
+  uint32_t slot = 0;                          // live: its slot in Registry::strings
+  std::vector<void *> *deathStack = nullptr;  // dead: the stack of its last release, if recorded
 };
 inline StrRec *rec(REALstring s) {
   return reinterpret_cast<StrRec *>(s);
@@ -206,65 +315,49 @@ inline REALstring asString(StrRec *r) {
 
 // Dead blocks kept as zombies, the newest of them: past the capacity the oldest is let go of. A
 // block that died while a handle still held it is kept for good (the handle can never let go of it
-// without stopping the run, and whoever holds it may still read its mark).
+// without stopping the run, and whoever holds it may still read its mark). No lock but for the
+// blocks kept for good.
 class Quarantine {
  public:
-  // Keeps a dead block and the stack of its last release; answers its place and the block it
-  // let go of to make room (null when none). Under Registry::lock.
-  uint32_t keep(void *block, std::vector<void *> stack, bool forGood, size_t capacity,
-                void **evicted);
-  const std::vector<void *> &stackAt(uint32_t place) const;  // under Registry::lock
+  // Keeps a dead block; answers the block it let go of to make room (null when none), which
+  // belongs to the caller alone from then on.
+  void *keep(void *block, bool forGood, size_t capacity);
 
  private:
-  struct Grave {
-    void *block = nullptr;
-    std::vector<void *> stack;
-  };
-  static constexpr uint32_t kForGood = 0x80000000u;
-  std::vector<Grave> ring_;
-  size_t next_ = 0;
-  std::vector<Grave> forGood_;
+  GrowingTable<void *> ring_;
+  std::atomic<uint64_t> next_{0};
+  std::mutex forGoodLock_;
+  std::vector<void *> forGood_;
 };
 
-// What the live and dead objects and strings share: the lists the accounting walks and the
-// quarantines. Its lock is taken last, and nothing is called while it is held.
+// What the live and dead objects and strings share: the sets the accounting walks and the
+// quarantines.
 struct Registry {
-  std::mutex lock;
-  ObjRec *objects = nullptr;  // the live objects, newest first
-  StrRec *strings = nullptr;  // the live strings, newest first
+  LiveSet<ObjRec> objects;
+  LiveSet<StrRec> strings;
   Quarantine deadObjects;
   Quarantine deadStrings;
-  // The stack of a zombie's last release, copied under the lock.
-  std::vector<void *> deathStack(const Quarantine &dead, uint32_t place) {
-    std::lock_guard guard(lock);
-    return dead.stackAt(place);
-  }
 };
 
-// A new object's or string's record at the head of its live list.
-template <class R>
-void enlist(Registry &registry, R *&list, R &r) {
-  std::lock_guard guard(registry.lock);
-  r.next = list;
-  if (list) list->prev = &r;
-  list = &r;
-}
-
-// A dead object's or string's record out of its live list and into its quarantine, with the
-// stack of this last release. Answers the block the quarantine let go of, already passed to
-// forget (under the lock, so that no one reads it as a zombie any more), for the caller to free;
-// or null.
+// A dead object's or string's record out of its live set and into its quarantine, with the stack
+// of this last release when they are recorded. Answers the block the quarantine let go of,
+// already passed to forget (so that no one reads it as a zombie any more) and with its own stack
+// dropped, for the caller to free; or null.
 template <class R, class Forget>
-void *retire(Registry &registry, R *&list, Quarantine &dead, R &r, size_t capacity, Forget forget) {
-  std::vector<void *> stack = currentStack();
-  std::lock_guard guard(registry.lock);
-  if (r.prev) r.prev->next = r.next;
-  if (r.next) r.next->prev = r.prev;
-  if (list == &r) list = r.next;
-  r.prev = r.next = nullptr;
-  void *evicted = nullptr;
-  r.grave = dead.keep(&r, std::move(stack), r.handleRefs.load() > 0, capacity, &evicted);
-  if (evicted) forget(evicted);
+void *retire(LiveSet<R> &live, Quarantine &dead, R &r, bool recordStack, size_t capacity,
+             Forget forget) {
+  if (recordStack) {
+    std::vector<void *> stack = currentStack();
+    if (!stack.empty()) r.deathStack = new std::vector<void *>(std::move(stack));
+  }
+  live.remove(r);
+  void *evicted = dead.keep(&r, r.handleRefs.load() > 0, capacity);
+  if (evicted) {
+    R *gone = static_cast<R *>(evicted);
+    delete gone->deathStack;
+    gone->deathStack = nullptr;
+    forget(evicted);
+  }
   return evicted;
 }
 
@@ -286,6 +379,8 @@ struct State {
   std::vector<std::unique_ptr<HostClass>> classes;      // every class, in order of arrival
   std::unordered_map<std::string, HostClass *> byName;  // lower-case name -> first class
   HostClass *lastFound = nullptr;  // what findClass answered last (classes stay for the process)
+  // What REALnewInstance found last, read without the lock: a name maps to one class for good.
+  std::atomic<HostClass *> lastMade{nullptr};
   std::deque<EventDef> eventDefs;  // stable addresses
   std::deque<EventToken> eventTokens;
   intptr_t nextEventId = 0x1001;
@@ -313,6 +408,7 @@ bool isLiveObject(REALobject o);                     // false for nil, dead and 
 void lockObject(REALobject o);
 void unlockObject(REALobject o);
 REALobject newInstance(State &s, HostClass *cls);  // runs constructors; one reference
+void forgetLife(HostClass *cls);  // the class's layout changed (under the state lock)
 
 // strings.cpp
 StrRec &liveString(REALstring s, const char *what);  // fatal for a non-string or a dead one

@@ -29,7 +29,8 @@ char *inlineBytes(StrRec *r) {
   State *s = stateIfStarted();
   if (s && peekWord(str) == kDeadMark) {
     StrRec &r = *rec(str);
-    fatalDead(s->registry.deathStack(s->registry.deadStrings, r.grave),
+    static const std::vector<void *> none;
+    fatalDead(r.deathStack ? *r.deathStack : none,
               "%s of a dead host string (string #%llu at %p): it was released once too often, or "
               "used after its last release",
               what, static_cast<unsigned long long>(r.serial), static_cast<void *>(str));
@@ -46,8 +47,8 @@ void bury(State &s, StrRec &r) {
   s.liveStrings.fetch_sub(1, std::memory_order_relaxed);
   // A stale pointer to the freed record no longer reads as a dead string.
   void *evicted =
-      retire(s.registry, s.registry.strings, s.registry.deadStrings, r, s.config.quarantine,
-             [](void *block) { static_cast<StrRec *>(block)->magic = 0; });
+      retire(s.registry.strings, s.registry.deadStrings, r, s.config.recordDeathStacks,
+             s.config.quarantine, [](void *block) { static_cast<StrRec *>(block)->magic = 0; });
   std::free(evicted);
 }
 
@@ -100,7 +101,7 @@ REALstring buildString(const void *data, size_t length, uint32_t encoding) {
   r->magic = kStringMark;
   s.liveStrings.fetch_add(1, std::memory_order_relaxed);
   s.stringsMade.fetch_add(1, std::memory_order_relaxed);
-  enlist(s.registry, s.registry.strings, *r);
+  s.registry.strings.add(*r);
   return asString(r);
 }
 
