@@ -32,6 +32,8 @@ struct Member {
   std::string owner;  // the class or module that declares it
   // Its C signature, prepared for libffi on the first call.
   mutable std::shared_ptr<const CallPlan> plan;
+  // Whether every parameter takes a plain value (no ByRef, array or ParamArray): -1 not yet known.
+  mutable int8_t plainParams = -1;
   std::string what() const { return owner + "." + sig.text; }
 };
 

@@ -215,6 +215,9 @@ class Interpreter {
   Value constantValue(const ConstantEntry &c, Pos pos);
   Value newObject(const std::string &className, std::vector<Arg> &args, Pos pos);
   CValue toC(const Value &v, const Type &t, Pos pos);
+  bool directC(const Value &v, const Type &t, CValue &c) const;
+  const CallPlan &planOf(const Member &m, bool withSelf);
+  Value callPlugin(const Member &m, bool withSelf, CValue *cargs);
   // Arrays crossing into the plugin and back (host_arrays.cpp).
   xhost::Array arrayToHost(const Value &v, const Type &t, Pos pos);
   void arrayFromHost(const xhost::Array &a, Value &target);

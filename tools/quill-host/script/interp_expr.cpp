@@ -149,7 +149,9 @@ Value Interpreter::evalCall(const Expr &e) {
     if (e.args.size() != 2 || e.args[1]->kind != ExprKind::Name)
       throw SyntaxError(e.pos, "CType takes a value and a type name");
     Value v = eval(*e.args[0]);
-    Type t = typeOf({e.args[1]->text, false}, e.args[1]->pos);
+    TypeName written;
+    written.name = e.args[1]->text;
+    Type t = typeOf(written, e.args[1]->pos);
     if (t.isNumber() && v.kind == Kind::Boolean) return Value::integer(v.truthy() ? 1 : 0);
     return convert(v, t, e.args[0]->pos, "CType");
   }
@@ -175,8 +177,10 @@ Value Interpreter::evalName(const Expr &e, std::vector<Arg> *args) {
     return index(v->value, *args, e.pos);
   }
   bool found = false;
-  Value r = selfMember(name, args, e.pos, found);
-  if (found) return r;
+  if (frame().owner) {
+    Value r = selfMember(name, args, e.pos, found);
+    if (found) return r;
+  }
   // What the name is when it is neither a variable nor Self's member does not change while the
   // script runs: the site keeps the routine or the global functions it found.
   if (const MemberCache *m = e.members.get()) {
@@ -190,7 +194,7 @@ Value Interpreter::evalName(const Expr &e, std::vector<Arg> *args) {
   }
   Value out;
   if (builtin(lowerCase(name), orNone(args, none), e.pos, out)) return out;
-  r = globalMember(name, args, e.pos, found, &e);
+  Value r = globalMember(name, args, e.pos, found, &e);
   if (found) return r;
   if (catalog_.findClass(name) || catalog_.findModule(name))
     throw SyntaxError(e.pos, name + " is a class or module, not a value");
@@ -474,6 +478,15 @@ void Interpreter::assign(const Expr &target, Value v) {
   switch (target.kind) {
     case ExprKind::Name: {
       if (Variable *var = variable(target)) {
+        // An object of the variable's class (or a subclass) is what convert would give, known
+        // as the variable's type from now on, without making another value.
+        const Type &t = var->type;
+        if (v.kind == Kind::Object && t.base == Base::Object && !t.array &&
+            !t.className.empty() && isA(v, t)) {
+          v.declared = classOf(t);
+          var->value = std::move(v);
+          return;
+        }
         var->value = convert(v, var->type, pos, target.text);
         return;
       }
