@@ -42,8 +42,14 @@ Object &Object::operator=(const Object &other) {
 }
 
 void Object::drop() {
-  REALobject o = release();
+  REALobject o = object_;
+  object_ = nullptr;
+  detail::liveRecord(o, "an xhost::Object handle").handleRefs -= 1;
   detail::unlockObject(o);
+}
+
+const std::string &Object::classNameRef() const {
+  return detail::liveRecord(object_, "classNameRef").cls->name;
 }
 
 std::string Object::className() const {
@@ -89,7 +95,9 @@ String &String::operator=(const String &other) {
 }
 
 void String::drop() {
-  REALstring str = release();
+  REALstring str = string_;
+  string_ = nullptr;
+  detail::liveString(str, "an xhost::String handle").handleRefs -= 1;
   detail::unlockString(str);
 }
 

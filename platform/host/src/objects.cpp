@@ -68,7 +68,7 @@ void bury(State &s, ObjRec &r) {
              s.config.quarantine, [](void *block) {
                std::memset(static_cast<char *>(block) + sizeof(ObjRec), 0, kREALobjectDataOffset);
              });
-  ::operator delete(evicted);
+  std::free(evicted);
 }
 
 // The class's Life, resolved once: under the state lock on the first New of the class (and again
@@ -176,7 +176,7 @@ REALobject newInstance(State &s, HostClass *cls) {
   if (!life) return nullptr;
   // Not calloc (which a malloc and a memset would also become): a block of a size just freed
   // comes back at once from the allocator's cache.
-  void *block = ::operator new(sizeof(ObjRec) + life->size, std::nothrow);
+  void *block = std::malloc(sizeof(ObjRec) + life->size);
   if (!block) fatal("out of memory for a %s of %zu bytes", cls->name.c_str(), life->size);
   std::memset(block, 0, sizeof(ObjRec) + life->size);
   ObjRec *r = new (block) ObjRec;

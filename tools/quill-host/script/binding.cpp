@@ -182,8 +182,11 @@ Value Interpreter::fromC(const CValue &c, const Type &t, bool adopt) {
       return Value::color(c.u32);
     case Base::Ptr:
       return Value::pointer(reinterpret_cast<uintptr_t>(c.ptr));
-    case Base::Object:
-      return declaredAs(object(c.obj), t);
+    case Base::Object: {
+      Value v = object(c.obj);
+      v.declared = classOf(t);  // as declaredAs
+      return v;
+    }
     default:
       return object(c.obj);
   }

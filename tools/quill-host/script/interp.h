@@ -165,6 +165,17 @@ class Interpreter {
   // Expressions (interp_expr.cpp).
   Value eval(const Expr &e);
   std::vector<Arg> evalArgs(const std::vector<ExprPtr> &args);
+  // The arguments of one call evaluated into a list of the interpreter's: calls nest, each
+  // takes a list from the pool and gives it back emptied, so a call allocates nothing for them.
+  struct ArgList {
+    ArgList(Interpreter &in, const std::vector<ExprPtr> &exprs);
+    ~ArgList();
+    ArgList(const ArgList &) = delete;
+    ArgList &operator=(const ArgList &) = delete;
+    Interpreter &interp;
+    std::vector<Arg> list;
+  };
+  std::vector<std::vector<Arg>> argLists_;  // the pool
   Value evalName(const Expr &e, std::vector<Arg> *args);
   Value evalMember(const Expr &e, std::vector<Arg> *args);
   Value evalCall(const Expr &e);

@@ -18,6 +18,21 @@ std::vector<Arg> Interpreter::evalArgs(const std::vector<ExprPtr> &args) {
   return out;
 }
 
+Interpreter::ArgList::ArgList(Interpreter &in, const std::vector<ExprPtr> &exprs) : interp(in) {
+  if (!in.argLists_.empty()) {
+    list = std::move(in.argLists_.back());
+    in.argLists_.pop_back();
+  }
+  list.reserve(exprs.size());
+  for (const ExprPtr &a : exprs) list.push_back({in.eval(*a), a.get()});
+}
+
+Interpreter::ArgList::~ArgList() {
+  list.clear();
+  constexpr size_t kPooled = 64;  // deeper nesting than this allocates as before
+  if (interp.argLists_.size() < kPooled) interp.argLists_.push_back(std::move(list));
+}
+
 Value Interpreter::eval(const Expr &e) {
   switch (e.kind) {
     case ExprKind::Integer:
@@ -133,7 +148,8 @@ Value Interpreter::evalChain(const Expr &top) {
       v = objectMember(v, link.text, nullptr, link.pos, &link);
       continue;
     }
-    std::vector<Arg> args = evalArgs(link.args);
+    ArgList pooled(*this, link.args);
+    std::vector<Arg> &args = pooled.list;
     if (link.left->kind == ExprKind::Member)
       v = objectMember(v, link.left->text, &args, link.left->pos, link.left.get());
     else
@@ -155,14 +171,16 @@ Value Interpreter::evalCall(const Expr &e) {
     if (t.isNumber() && v.kind == Kind::Boolean) return Value::integer(v.truthy() ? 1 : 0);
     return convert(v, t, e.args[0]->pos, "CType");
   }
-  std::vector<Arg> args = evalArgs(e.args);
+  ArgList pooled(*this, e.args);
+  std::vector<Arg> &args = pooled.list;
   if (left.kind == ExprKind::Name) return evalName(left, &args);
   if (left.kind == ExprKind::Member) return evalMember(left, &args);
   return index(eval(left), args, e.pos);
 }
 
 Value Interpreter::evalNew(const Expr &e) {
-  std::vector<Arg> args = evalArgs(e.args);
+  ArgList pooled(*this, e.args);
+  std::vector<Arg> &args = pooled.list;
   Type t = typeOf(e.type, e.pos);
   if (t.base != Base::Object || t.className.empty())
     throw SyntaxError(e.pos, "New makes objects of classes, not " + t.name());
@@ -481,8 +499,8 @@ void Interpreter::assign(const Expr &target, Value v) {
         // An object of the variable's class (or a subclass) is what convert would give, known
         // as the variable's type from now on, without making another value.
         const Type &t = var->type;
-        if (v.kind == Kind::Object && t.base == Base::Object && !t.array &&
-            !t.className.empty() && isA(v, t)) {
+        if (v.kind == Kind::Object && t.base == Base::Object && !t.array && !t.className.empty() &&
+            isA(v, t)) {
           v.declared = classOf(t);
           var->value = std::move(v);
           return;

@@ -90,7 +90,10 @@ class Object {
   }
 
   std::string className() const;  // "" for nil
-  int64_t refCount() const;       // the header's count; 0 for nil
+  // The name of the live object's class as the host keeps it, for the life of the process (also
+  // once the object has died); not for nil.
+  const std::string &classNameRef() const;
+  int64_t refCount() const;  // the header's count; 0 for nil
 
   // Members by declaration ("Width() as Double", "Constructor(x as Double, y as Double)");
   // defined in xhost/calls.h.
