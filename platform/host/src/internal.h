@@ -43,6 +43,40 @@ using xhost::lowerCase;
 std::vector<void *> currentStack();  // empty unless Config::recordDeathStacks
 
 // ---------------------------------------------------------------------------------------------
+// Counts that every thread changes at once, on every object and string made and dropped: each of
+// the first threads to count owns a shard of its own, which it changes with plain loads and
+// stores (no locked instruction); later threads share the shards with locked adds. A read sums
+// the shards: exact once the counting threads are done.
+int threadShard();  // this thread's shard; kOwnShards and above: shared (objects.cpp)
+inline constexpr int kOwnShards = 8;
+
+class SplitCounter {
+ public:
+  void add(int64_t n) {
+    int shard = threadShard();
+    if (shard < kOwnShards) {
+      std::atomic<int64_t> &v = shards_[shard].value;
+      v.store(v.load(std::memory_order_relaxed) + n, std::memory_order_relaxed);
+    } else {
+      shards_[shard % kOwnShards].shared.fetch_add(n, std::memory_order_relaxed);
+    }
+  }
+  int64_t load() const {
+    int64_t sum = 0;
+    for (const Shard &s : shards_)
+      sum += s.value.load(std::memory_order_relaxed) + s.shared.load(std::memory_order_relaxed);
+    return sum;
+  }
+
+ private:
+  struct alignas(64) Shard {
+    std::atomic<int64_t> value{0};   // its own thread's
+    std::atomic<int64_t> shared{0};  // the threads beyond kOwnShards'
+  };
+  Shard shards_[kOwnShards];
+};
+
+// ---------------------------------------------------------------------------------------------
 // text.cpp
 
 // ---------------------------------------------------------------------------------------------
@@ -120,8 +154,8 @@ struct HostClass {
   // Builtin: run when New makes such an object, after its data is zeroed (a Date is now).
   void (*initialize)(REALobject) = nullptr;
   void (*heldValues)(REALobject, std::vector<REALobject> &, std::vector<REALstring> &) = nullptr;
-  std::atomic<int64_t> live{0};
-  std::atomic<int64_t> made{0};
+  SplitCounter live;
+  SplitCounter made;
   // The String and Object values this level keeps in standard-accessor properties, found once.
   struct ManagedSlot {
     const REALproperty *prop;
@@ -195,8 +229,9 @@ class GrowingTable {
 };
 
 // The live objects or strings, for the accounting to walk: each record owns a slot of a table
-// while it lives. Adding and removing take no lock (free slots are a stack whose head carries a
-// counter against reuse races); a freed slot is the next one taken.
+// while it lives. Adding and removing take no lock: each thread keeps a few free slots of its own
+// (no locked instruction at all), and beyond them free slots are a stack whose head carries a
+// counter against reuse races; a freed slot is the next one taken.
 template <class R>
 class LiveSet {
  public:
@@ -219,7 +254,20 @@ class LiveSet {
 
  private:
   static constexpr uint64_t kNone = 0xFFFFFFFFu;
+  struct OwnSlots {
+    static constexpr uint32_t kKept = 32;
+    uint32_t count = 0;
+    uint32_t slots[kKept];
+  };
+  // This thread's free slots (a thread that ends leaves at most kKept unused). The library is
+  // loaded with the program: its thread-local state is reached without a call.
+  static OwnSlots &ownSlots() {
+    [[gnu::tls_model("initial-exec")]] static thread_local OwnSlots own;
+    return own;
+  }
   uint32_t takeSlot() {
+    OwnSlots &own = ownSlots();
+    if (own.count > 0) return own.slots[--own.count];
     uint64_t head = free_.load(std::memory_order_acquire);
     while ((head & kNone) != kNone) {
       uint32_t i = static_cast<uint32_t>(head);
@@ -234,6 +282,11 @@ class LiveSet {
     return static_cast<uint32_t>(i);
   }
   void giveSlot(uint32_t i) {
+    OwnSlots &own = ownSlots();
+    if (own.count < OwnSlots::kKept) {
+      own.slots[own.count++] = i;
+      return;
+    }
     uint64_t head = free_.load(std::memory_order_relaxed);
     for (;;) {
       links_.at(i).store(static_cast<uint32_t>(head), std::memory_order_relaxed);
@@ -387,12 +440,15 @@ struct State {
   std::vector<ModuleRec> modules;
   std::vector<GlobalRec> globals;
   Registry registry;
-  std::atomic<uint64_t> nextSerial{1};
-  std::atomic<int64_t> liveStrings{0};
-  std::atomic<int64_t> stringsMade{0};
+  std::atomic<uint64_t> nextSerial{1};  // see newSerial
+  SplitCounter liveStrings;
+  SplitCounter stringsMade;
   std::vector<std::string> unknownEntries;  // asked for, but no such entry
   long loadingPlugin = -1;                  // index into plugins while REALPluginMain runs
 };
+
+// A serial number no other object or string has: each thread takes a run of them at a time.
+uint64_t newSerial(State &s);
 
 State &state();           // fatal when no host was started
 State *stateIfStarted();  // null before Host::start

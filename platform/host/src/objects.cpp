@@ -68,7 +68,7 @@ void bury(State &s, ObjRec &r) {
              s.config.quarantine, [](void *block) {
                std::memset(static_cast<char *>(block) + sizeof(ObjRec), 0, kREALobjectDataOffset);
              });
-  std::free(evicted);
+  ::operator delete(evicted);
 }
 
 // The class's Life, resolved once: under the state lock on the first New of the class (and again
@@ -116,22 +116,24 @@ void destroy(State &s, ObjRec &r) {
     }
     if (!level.managed->empty()) releaseStandardValues(o, level.cls);
   }
-  if (int64_t count = countOf(o).load(); count != 0)
+  if (int64_t count = countOf(o).load(std::memory_order_acquire); count != 0)
     fatal("a %s was locked by its destructor and kept alive (reference count %lld)",
           cls->name.c_str(), static_cast<long long>(count));
-  r.state.store(ObjState::Dead);
+  r.state.store(ObjState::Dead, std::memory_order_release);
   header(o)->reserved16 = reinterpret_cast<void *>(kDeadMark);
   std::memset(bytesOf(o) + kREALobjectDataOffset, 0xDB, life.size - kREALobjectDataOffset);
-  cls->live.fetch_sub(1, std::memory_order_relaxed);
+  cls->live.add(-1);
   bury(s, r);
 }
 
 // The release that leaves only the host's own references: the object dies, unless it is dying
-// already (a destructor that locked and unlocked it).
+// already (a destructor that locked and unlocked it). Only the thread whose release left those
+// references gets here, and a destructor's own unlock on that thread: no other thread holds the
+// object any more, so its state is read and written without a locked instruction.
 __attribute__((noinline)) void lastRelease(ObjRec &r) {
-  ObjState live = ObjState::Live;
-  if (!r.state.compare_exchange_strong(live, ObjState::Dying)) return;
-  countOf(r.object()).store(0);
+  if (r.state.load(std::memory_order_relaxed) != ObjState::Live) return;
+  r.state.store(ObjState::Dying, std::memory_order_relaxed);
+  countOf(r.object()).store(0, std::memory_order_relaxed);
   destroy(state(), r);
 }
 
@@ -175,25 +177,48 @@ REALobject newInstance(State &s, HostClass *cls) {
   const HostClass::Life *life = lifeOf(s, cls);
   if (!life) return nullptr;
   // Not calloc (which a malloc and a memset would also become): a block of a size just freed
-  // comes back at once from the allocator's cache.
-  void *block = std::malloc(sizeof(ObjRec) + life->size);
-  if (!block) fatal("out of memory for a %s of %zu bytes", cls->name.c_str(), life->size);
+  // comes back at once from the allocator's cache, which calloc passes by.
+  void *block;
+  try {
+    block = ::operator new(sizeof(ObjRec) + life->size);
+  } catch (const std::bad_alloc &) {
+    fatal("out of memory for a %s of %zu bytes", cls->name.c_str(), life->size);
+  }
   std::memset(block, 0, sizeof(ObjRec) + life->size);
   ObjRec *r = new (block) ObjRec;
   r->cls = cls;
   r->life = life;
-  r->serial = s.nextSerial.fetch_add(1, std::memory_order_relaxed);
+  r->serial = newSerial(s);
   REALobject o = r->object();
   REALobjectHeader *h = header(o);
   h->vtable = const_cast<void **>(kDispatchTable);
   h->classWord = cls;
   h->reserved16 = reinterpret_cast<void *>(kLiveMark);
   h->refCount = 1;
-  cls->live.fetch_add(1, std::memory_order_relaxed);
-  cls->made.fetch_add(1, std::memory_order_relaxed);
+  cls->live.add(1);
+  cls->made.add(1);
   s.registry.objects.add(*r);
   for (void (*constructor)(REALobject) : life->constructors) constructor(o);
   return o;
+}
+
+// The library is loaded with the program: its thread-local state is reached without a call.
+int threadShard() {
+  static std::atomic<int> threads{0};
+  [[gnu::tls_model("initial-exec")]] static thread_local int shard = -1;
+  if (shard < 0) [[unlikely]]
+    shard = threads.fetch_add(1, std::memory_order_relaxed);
+  return shard;
+}
+
+uint64_t newSerial(State &s) {
+  constexpr uint64_t kRun = 1024;
+  [[gnu::tls_model("initial-exec")]] static thread_local uint64_t next = 0, end = 0;
+  if (next == end) {
+    next = s.nextSerial.fetch_add(kRun, std::memory_order_relaxed);
+    end = next + kRun;
+  }
+  return next++;
 }
 
 void forgetLife(HostClass *cls) {
@@ -249,7 +274,8 @@ void *Quarantine::keep(void *block, bool forGood, size_t capacity) {
   // The block let go of a few deaths from now is written then (its marks cleared, the
   // allocator's links) and often handed out again at once: brought near the processor now, so
   // that a full quarantine costs no wait on memory.
-  if (void *soon = ring_.at((place + 8) % capacity).load(std::memory_order_relaxed)) {
+  size_t ahead = place + 8 < capacity ? place + 8 : (place + 8) % capacity;
+  if (void *soon = ring_.at(ahead).load(std::memory_order_relaxed)) {
     __builtin_prefetch(soon, 1);
     __builtin_prefetch(static_cast<char *>(soon) + 64, 1);
   }

@@ -44,7 +44,7 @@ void bury(State &s, StrRec &r) {
   if (r.bytes.data() != inlineBytes(&r)) std::free(const_cast<char *>(r.bytes.data()));
   r.bytes = {};
   r.magic = kDeadMark;
-  s.liveStrings.fetch_sub(1, std::memory_order_relaxed);
+  s.liveStrings.add(-1);
   // A stale pointer to the freed record no longer reads as a dead string.
   void *evicted =
       retire(s.registry.strings, s.registry.deadStrings, r, s.config.recordDeathStacks,
@@ -97,10 +97,10 @@ REALstring buildString(const void *data, size_t length, uint32_t encoding) {
   bytes[length] = '\0';
   r->bytes = std::string_view(bytes, length);
   r->encoding = encoding;
-  r->serial = s.nextSerial.fetch_add(1, std::memory_order_relaxed);
+  r->serial = newSerial(s);
   r->magic = kStringMark;
-  s.liveStrings.fetch_add(1, std::memory_order_relaxed);
-  s.stringsMade.fetch_add(1, std::memory_order_relaxed);
+  s.liveStrings.add(1);
+  s.stringsMade.add(1);
   s.registry.strings.add(*r);
   return asString(r);
 }

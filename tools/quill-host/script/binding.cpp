@@ -194,6 +194,8 @@ Value Interpreter::fromC(const CValue &c, const Type &t, bool adopt) {
 
 namespace {
 
+constexpr size_t kInlineArgs = 16;  // C arguments on the stack; more take a vector
+
 // Whether a member's parameters all take a plain value (no ByRef, no array, no ParamArray), so
 // that arguments of fitting kinds cross as they are; found once per member.
 bool plainParams(const Member &m) {
@@ -211,29 +213,30 @@ bool plainParams(const Member &m) {
 }  // namespace
 
 // The argument v in the C form of a parameter of type t where that needs nothing but a cast:
-// what convert and toC would give, without making the converted value. False for any other
-// case (a conversion that makes a value, boxes or may fail), which the general path takes.
+// what convert and toC would give, without making the converted value. True only where the
+// overloads' fitCost also takes v for t; false for any other case (a conversion that makes a
+// value, boxes or may fail), which the general path takes.
 bool Interpreter::directC(const Value &v, const Type &t, CValue &c) const {
   std::memset(&c, 0, sizeof c);
   switch (t.base) {
     case Base::Integer:
     case Base::UInt64:
-      if (v.kind != Kind::Integer && v.kind != Kind::Ptr) return false;
+      if (v.kind != Kind::Integer) return false;
       c.i64 = v.i;
       return true;
     case Base::Int32:
     case Base::UInt32:
-      if (v.kind != Kind::Integer && v.kind != Kind::Ptr) return false;
+      if (v.kind != Kind::Integer) return false;
       c.u32 = static_cast<uint32_t>(v.i);
       return true;
     case Base::Int16:
     case Base::UInt16:
-      if (v.kind != Kind::Integer && v.kind != Kind::Ptr) return false;
+      if (v.kind != Kind::Integer) return false;
       c.u16 = static_cast<uint16_t>(v.i);
       return true;
     case Base::Int8:
     case Base::UInt8:
-      if (v.kind != Kind::Integer && v.kind != Kind::Ptr) return false;
+      if (v.kind != Kind::Integer) return false;
       c.u8 = static_cast<uint8_t>(v.i);
       return true;
     case Base::Double:
@@ -258,6 +261,9 @@ bool Interpreter::directC(const Value &v, const Type &t, CValue &c) const {
       c.u32 = static_cast<uint32_t>(v.i);
       return true;
     case Base::Object:
+      // As fitCost: a value of a declared class fits by that class; then, as convert, the
+      // object itself must be of the parameter's class.
+      if (v.declared && !t.className.empty() && !declaredFits(v.declared, t)) return false;
       if (v.isNil()) return true;
       if (v.kind != Kind::Object || !(t.className.empty() || isA(v, t))) return false;
       c.obj = v.objectPtr();
@@ -267,9 +273,36 @@ bool Interpreter::directC(const Value &v, const Type &t, CValue &c) const {
   }
 }
 
+// Whether a value declared as `declared` fits an object parameter of type t by its declared
+// class, as fitCost judges it: the class itself or a subclass.
+bool Interpreter::declaredFits(const ClassEntry *declared, const Type &t) const {
+  const ClassEntry *want = classOf(t);
+  for (const ClassEntry *c = declared; c; c = c->super)
+    if (c == want || equalsNoCase(c->name, t.className)) return true;
+  return false;
+}
+
 Value Interpreter::callMembers(const std::vector<const Member *> &candidates, const Value *self,
                                std::vector<Arg> &args, Pos pos, std::string_view owner,
                                std::string_view name) {
+  // One declaration whose plain parameters all take their arguments as they are: the choice
+  // below would make it, and the arguments need no converted copies.
+  if (candidates.size() == 1 && candidates[0]->function && plainParams(*candidates[0]) &&
+      args.size() == candidates[0]->sig.params.size()) {
+    const Member &only = *candidates[0];
+    CValue cargs[kInlineArgs];
+    if (args.size() + 1 <= kInlineArgs) {
+      size_t n = 0;
+      if (self) {
+        std::memset(&cargs[n], 0, sizeof cargs[n]);
+        cargs[n++].obj = self->objectPtr();
+      }
+      bool direct = true;
+      for (size_t i = 0; i < args.size() && direct; ++i)
+        direct = directC(args[i].value, only.paramTypes[i], cargs[n + i]);
+      if (direct) return callPlugin(only, self != nullptr, cargs);
+    }
+  }
   const Member *best = nullptr;
   int bestCost = 0;
   for (const Member *m : candidates) {
@@ -312,11 +345,10 @@ Value Interpreter::callMembers(const std::vector<const Member *> &candidates, co
   if (!best->function) throw SyntaxError(pos, best->what() + " has no function");
 
   const auto &params = best->sig.params;
-  constexpr size_t kInline = 16;
-  CValue inlineArgs[kInline];
+  CValue inlineArgs[kInlineArgs];
   std::vector<CValue> moreArgs;
   CValue *cargs = inlineArgs;
-  if (params.size() + 1 > kInline) {
+  if (params.size() + 1 > kInlineArgs) {
     moreArgs.resize(params.size() + 1);
     cargs = moreArgs.data();
   }

@@ -227,6 +227,7 @@ class Interpreter {
   Value newObject(const std::string &className, std::vector<Arg> &args, Pos pos);
   CValue toC(const Value &v, const Type &t, Pos pos);
   bool directC(const Value &v, const Type &t, CValue &c) const;
+  bool declaredFits(const ClassEntry *declared, const Type &t) const;
   const CallPlan &planOf(const Member &m, bool withSelf);
   Value callPlugin(const Member &m, bool withSelf, CValue *cargs);
   // Arrays crossing into the plugin and back (host_arrays.cpp).
