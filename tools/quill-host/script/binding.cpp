@@ -444,7 +444,7 @@ Value Interpreter::callMembers(const std::vector<const Member *> &candidates, co
 // called with and without an object, a constructor and a shared method, gets the one it needs).
 const CallPlan &Interpreter::planOf(const Member &m, bool withSelf) {
   const auto &params = m.sig.params;
-  if (m.plan && m.plan->params().size() == params.size() + (withSelf ? 1 : 0)) return *m.plan;
+  if (m.plan && m.planWithSelf == withSelf) return *m.plan;
   std::vector<xhost::Abi> abis;
   if (withSelf) abis.push_back(xhost::Abi::Object);
   for (size_t i = 0; i < params.size(); ++i) {
@@ -454,6 +454,7 @@ const CallPlan &Interpreter::planOf(const Member &m, bool withSelf) {
   }
   xhost::Abi resultAbi = m.sig.hasResult ? abiOf(m.result) : xhost::Abi::Void;
   m.plan = std::make_shared<const CallPlan>(resultAbi, std::move(abis));
+  m.planWithSelf = withSelf;
   return *m.plan;
 }
 

@@ -24,7 +24,20 @@ Interpreter::ArgList::ArgList(Interpreter &in, const std::vector<ExprPtr> &exprs
     in.argLists_.pop_back();
   }
   list.reserve(exprs.size());
-  for (const ExprPtr &a : exprs) list.push_back({in.eval(*a), a.get()});
+  for (const ExprPtr &a : exprs) {
+    Arg &arg = list.emplace_back();
+    arg.expr = a.get();
+    // A number written as such is made where the argument lies, as eval would make it.
+    if (a->kind == ExprKind::Integer) {
+      arg.value.kind = Kind::Integer;
+      arg.value.i = a->integer;
+    } else if (a->kind == ExprKind::Double) {
+      arg.value.kind = Kind::Double;
+      arg.value.d = a->number;
+    } else {
+      arg.value = in.eval(*a);
+    }
+  }
 }
 
 Interpreter::ArgList::~ArgList() {
@@ -329,8 +342,13 @@ const ClassEntry *Interpreter::runtimeClass(const Value &v) const {
   ObjectRef &o = *v.obj;
   if (!o.entry || o.entryCatalog != &catalog_) {
     // Most objects are of the very class they are declared as.
-    o.entry = v.declared && v.declared->name == o.className ? v.declared
-                                                            : catalog_.findClass(o.className);
+    const ClassEntry *d = v.declared;
+    if (d && (d->hostName == &o.className || d->name == o.className)) {
+      d->hostName = &o.className;
+      o.entry = d;
+    } else {
+      o.entry = catalog_.findClass(o.className);
+    }
     o.entryCatalog = &catalog_;
   }
   return o.entry;
