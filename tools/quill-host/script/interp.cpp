@@ -56,8 +56,7 @@ void Interpreter::releaseValues() {
   deferred = nullptr;
 }
 
-void Interpreter::raiseDeferred() {
-  if (!deferred) return;
+void Interpreter::rethrowDeferred() {
   std::exception_ptr e = deferred;
   deferred = nullptr;
   std::rethrow_exception(e);

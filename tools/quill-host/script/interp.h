@@ -71,7 +71,11 @@ class Interpreter {
   // A failure inside a function the plugin called (an event handler) cannot unwind through the
   // plugin's frames: it is kept here and raised once the plugin function has returned.
   std::exception_ptr deferred;
-  void raiseDeferred();
+  void raiseDeferred() {
+    if (deferred) [[unlikely]]
+      rethrowDeferred();
+  }
+  [[noreturn]] void rethrowDeferred();
 
   // Raises a host exception of this class (RuntimeException when the host lacks it).
   [[noreturn]] void raiseHost(const std::string &className, const std::string &message);

@@ -379,8 +379,8 @@ Value Interpreter::objectMemberOf(const Value &target, const std::string &name,
   }
   if (m.method) return callRoutine(*m.method, target, m.owner, orNone(args, none), pos);
   if (m.property) {
-    Value v = readProperty(*m.property, &target, pos);
-    return args ? index(v, *args, pos) : Value(std::move(v));
+    if (!args) return readProperty(*m.property, &target, pos);
+    return index(readProperty(*m.property, &target, pos), *args, pos);
   }
   if (!m.candidates.empty())
     return callMembers(m.candidates, &target, orNone(args, none), pos, cls->name, name);
