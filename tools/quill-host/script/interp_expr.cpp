@@ -25,18 +25,13 @@ Interpreter::ArgList::ArgList(Interpreter &in, const std::vector<ExprPtr> &exprs
   }
   list.reserve(exprs.size());
   for (const ExprPtr &a : exprs) {
-    Arg &arg = list.emplace_back();
-    arg.expr = a.get();
-    // A number written as such is made where the argument lies, as eval would make it.
-    if (a->kind == ExprKind::Integer) {
-      arg.value.kind = Kind::Integer;
-      arg.value.i = a->integer;
-    } else if (a->kind == ExprKind::Double) {
-      arg.value.kind = Kind::Double;
-      arg.value.d = a->number;
-    } else {
-      arg.value = in.eval(*a);
-    }
+    // A number written as such is made here, as eval would make it, without the call.
+    if (a->kind == ExprKind::Integer)
+      list.push_back({Value::integer(a->integer), a.get()});
+    else if (a->kind == ExprKind::Double)
+      list.push_back({Value::number(a->number), a.get()});
+    else
+      list.push_back({in.eval(*a), a.get()});
   }
 }
 
