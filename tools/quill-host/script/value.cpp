@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "sanitized.h"
+
 namespace qh::script {
 namespace {
 
@@ -49,14 +51,6 @@ Value Value::borrowObject(REALobject o) {
 }
 
 namespace {
-
-#if defined(__SANITIZE_ADDRESS__)
-#define QUILL_HOST_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QUILL_HOST_SANITIZED 1
-#endif
-#endif
 
 // A script makes and drops an ObjectRef with nearly every object it touches: their blocks are
 // kept for the next ones made on the same thread, a few of them, rather than given back to the
