@@ -210,7 +210,7 @@ TEST_F(NoQuarantineTest, AnAddressUsedAgainStartsClean) {
 
 // References taken and dropped on several threads at once (the plugin's uncaught-exception
 // handler and sort comparators call the host off the main thread) all count, and objects and
-// strings made and dropped meanwhile on every thread pass through the live lists and the small
+// strings made and dropped meanwhile on every thread pass through the live sets and the small
 // quarantine without losing or freeing a live one.
 TEST_F(QuarantineTest, ReferencesFromManyThreadsAllCount) {
   xhost::Object o = host().newObject("Derived");
@@ -242,6 +242,41 @@ TEST_F(QuarantineTest, ReferencesFromManyThreadsAllCount) {
   EXPECT_EQ(host().liveObjects("RuntimeException"), 0);
   EXPECT_EQ(host().objectsMade("RuntimeException"), kThreads * kRounds / 8);
   EXPECT_EQ(host().liveStrings(), 1);
+  EXPECT_TRUE(host().balance().clean()) << host().balance().text();
+}
+
+// Objects and strings made and dropped on several threads at once, each thread keeping some of
+// them: the balance finds every one kept, once, and none of those dropped (the live sets reuse
+// freed slots while other threads take and give them).
+TEST_F(QuarantineTest, EveryValueKeptOnManyThreadsIsInTheBalance) {
+  constexpr int kThreads = 8;
+  constexpr int kRounds = 5000;
+  constexpr int kKeptEach = 50;
+  std::vector<std::vector<REALobject>> keptObjects(kThreads);
+  std::vector<std::vector<REALstring>> keptStrings(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < kRounds; ++i) {
+        REALobject o = api.REALnewInstance("RuntimeException");
+        REALstring str = api.REALBuildString("x", 1);
+        if (i % (kRounds / kKeptEach) == 0) {
+          keptObjects[t].push_back(o);
+          keptStrings[t].push_back(str);
+        } else {
+          api.REALUnlockObject(o);
+          api.REALUnlockString(str);
+        }
+      }
+    });
+  for (std::thread &t : threads) t.join();
+  xhost::Balance b = host().balance();
+  EXPECT_EQ(b.objects["RuntimeException"], kThreads * kKeptEach) << b.text();
+  EXPECT_EQ(b.strings, kThreads * kKeptEach) << b.text();
+  for (int t = 0; t < kThreads; ++t) {
+    for (REALobject o : keptObjects[t]) api.REALUnlockObject(o);
+    for (REALstring str : keptStrings[t]) api.REALUnlockString(str);
+  }
   EXPECT_TRUE(host().balance().clean()) << host().balance().text();
 }
 

@@ -5,13 +5,7 @@
 // operator new and delete take their memory from malloc and free, which the sanitizer still
 // watches (overflows, use after free, leaks) and which answer nullptr for such a request. Only
 // the check that new pairs with delete rather than with free is given up, in this tool alone.
-#if defined(__SANITIZE_ADDRESS__)
-#define QUILL_HOST_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QUILL_HOST_SANITIZED 1
-#endif
-#endif
+#include "sanitized.h"
 
 #ifdef QUILL_HOST_SANITIZED
 #include <cstdlib>

@@ -57,19 +57,16 @@ std::string Balance::text() const {
 Balance Host::balance() const {
   State &s = state();
   std::lock_guard guard(s.lock);
-  // The live values as they are now, taken from the lists; the walk below reads the objects'
-  // fields without the registry's lock.
+  // The live objects as they are now, taken from their live set, and the strings handles hold;
+  // the walk below reads the objects' fields as they are, the set taking no lock.
   std::vector<ObjRec *> live;
   std::unordered_set<const void *> heldObjects, heldStrings;
   std::vector<REALobject> work;
   std::vector<REALstring> strings = handledStrings();
-  {
-    std::lock_guard registryGuard(s.registry.lock);
-    for (ObjRec *r = s.registry.objects; r; r = r->next) {
-      live.push_back(r);
-      if (r->handleRefs.load() > 0) work.push_back(r->object());
-    }
-  }
+  s.registry.objects.forEach([&](ObjRec &r) {
+    live.push_back(&r);
+    if (r.handleRefs.load() > 0) work.push_back(r.object());
+  });
   while (!work.empty()) {
     REALobject o = work.back();
     work.pop_back();

@@ -92,6 +92,7 @@ void settleLayout(State &s, HostClass *cls) {
     cls->superResolved = cls->super->superResolved;
   }
   cls->dataOffset = dataOffsetUnder(cls->superResolved ? cls->super : nullptr, cls->kind);
+  forgetLife(cls);
   if (cls->kind == ClassKind::Plugin) cls->def->forSystemUse = cls->dataOffset;
   for (auto &other : s.classes) {
     HostClass *o = other.get();

@@ -23,19 +23,29 @@ using Frame = CallScope::Frame;
 // std::exception: plugin code's language-level guards must not take it for one of theirs.
 struct GuardedRaise {};
 
-// The innermost frame last; the frames live on their callers' stacks. The library is loaded with
-// the program, so its thread-local state can be reached as the program's own is, without a call
-// per access.
-[[gnu::tls_model("initial-exec")]] thread_local std::vector<Frame *> tFrames;
+// The innermost frame, each linked to the one it encloses; the frames live on their callers'
+// stacks. The library is loaded with the program, so its thread-local state can be reached as
+// the program's own is, without a call per access; a plain pointer needs no construction either.
+[[gnu::tls_model("initial-exec")]] thread_local Frame *tInnermost = nullptr;
+
+void enter(Frame &f) {
+  f.outer = tInnermost;
+  tInnermost = &f;
+}
+
+// Ends f's watch when it is the innermost one.
+void leave(Frame &f) {
+  if (tInnermost == &f) tInnermost = f.outer;
+}
 
 }  // namespace
 
 CallScope::CallScope() {
-  tFrames.push_back(&frame_);
+  enter(frame_);
 }
 
 CallScope::~CallScope() {
-  if (!tFrames.empty() && tFrames.back() == &frame_) tFrames.pop_back();
+  leave(frame_);
   if (frame_.pending) unlockObject(frame_.pending);
 }
 
@@ -44,7 +54,7 @@ bool CallScope::pending() const {
 }
 
 void CallScope::raisePending() {
-  if (!tFrames.empty() && tFrames.back() == &frame_) tFrames.pop_back();
+  leave(frame_);
   if (!frame_.pending) return;
   REALobject e = frame_.pending;
   frame_.pending = nullptr;
@@ -54,11 +64,11 @@ void CallScope::raisePending() {
 void recordPending(REALobject e) {
   if (!e) fatal("RuntimeRaiseException with a nil exception");
   liveRecord(e, "RuntimeRaiseException");
-  if (tFrames.empty())
+  if (!tInnermost)
     fatal("RuntimeRaiseException of a %s outside any call from the host: nobody would see it",
           className(e));
   lockObject(e);
-  Frame *f = tFrames.back();
+  Frame *f = tInnermost;
   REALobject earlier = f->pending;
   f->pending = e;
   if (earlier) unlockObject(earlier);
@@ -71,7 +81,7 @@ void impl_REALRaiseException(REALobject e) {
 void raiseFromHostCode(REALobject e) {
   recordPending(e);
   unlockObject(e);
-  if (tFrames.back()->unwinds) throw GuardedRaise{};
+  if (tInnermost->unwinds) throw GuardedRaise{};
 }
 
 REALobject impl_REALCallFunctionWithExceptionHandler(REALGuardedFunction function,
@@ -79,17 +89,17 @@ REALobject impl_REALCallFunctionWithExceptionHandler(REALGuardedFunction functio
   if (!function) return nullptr;
   Frame frame;
   frame.unwinds = true;
-  tFrames.push_back(&frame);
+  enter(frame);
   try {
     function(parameter);
   } catch (const GuardedRaise &) {
     // the exception is in the frame; the function ended where host code raised it
   } catch (...) {
-    tFrames.pop_back();
+    leave(frame);
     if (frame.pending) unlockObject(frame.pending);
     throw;
   }
-  tFrames.pop_back();
+  leave(frame);
   return frame.pending;  // the frame's reference goes to the caller
 }
 

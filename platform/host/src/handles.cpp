@@ -7,37 +7,33 @@
 #include "internal.h"
 
 namespace xhost {
-namespace {
 
-void noteObjectHandle(REALobject o, int64_t delta) {
-  if (!o) return;
+void Object::noteHandle(REALobject o, int64_t delta) {
   detail::liveRecord(o, "an xhost::Object handle").handleRefs += delta;
 }
 
-void noteStringHandle(REALstring str, int64_t delta) {
+void String::noteHandle(REALstring str, int64_t delta) {
   if (!str) return;
   detail::noteStringHandle(str, delta);
 }
 
-}  // namespace
-
 // ---------------------------------------------------------------------------------------------
 Object Object::adopt(REALobject o) {
-  noteObjectHandle(o, 1);
+  if (o) noteHandle(o, 1);
   return Object(o);
 }
 
 Object Object::borrow(REALobject o) {
   detail::lockObject(o);
-  noteObjectHandle(o, 1);
+  if (o) noteHandle(o, 1);
   return Object(o);
 }
 
-Object::Object(const Object &other) : object_(borrow(other.object_).release()) {
-  noteObjectHandle(object_, 1);
+REALobject Object::share(REALobject o) {
+  detail::lockObject(o);
+  noteHandle(o, 1);
+  return o;
 }
-
-Object::Object(Object &&other) noexcept : object_(std::exchange(other.object_, nullptr)) {}
 
 Object &Object::operator=(const Object &other) {
   if (this != &other) {
@@ -47,27 +43,15 @@ Object &Object::operator=(const Object &other) {
   return *this;
 }
 
-Object &Object::operator=(Object &&other) noexcept {
-  if (this != &other) {
-    reset();
-    object_ = std::exchange(other.object_, nullptr);
-  }
-  return *this;
-}
-
-Object::~Object() {
-  reset();
-}
-
-REALobject Object::release() {
-  noteObjectHandle(object_, -1);
-  return std::exchange(object_, nullptr);
-}
-
-void Object::reset() {
-  if (!object_) return;
-  REALobject o = release();
+void Object::drop() {
+  REALobject o = object_;
+  object_ = nullptr;
+  detail::liveRecord(o, "an xhost::Object handle").handleRefs -= 1;
   detail::unlockObject(o);
+}
+
+const std::string &Object::classNameRef() const {
+  return detail::liveRecord(object_, "classNameRef").cls->name;
 }
 
 std::string Object::className() const {
@@ -84,25 +68,25 @@ int64_t Object::refCount() const {
 // ---------------------------------------------------------------------------------------------
 String::String(std::string_view bytes, uint32_t encoding)
     : string_(detail::buildString(bytes.data(), bytes.size(), encoding)) {
-  noteStringHandle(string_, 1);
+  if (string_) noteHandle(string_, 1);
 }
 
 String String::adopt(REALstring str) {
-  noteStringHandle(str, 1);
+  if (str) noteHandle(str, 1);
   return String(str);
 }
 
 String String::borrow(REALstring str) {
   detail::lockString(str);
-  noteStringHandle(str, 1);
+  if (str) noteHandle(str, 1);
   return String(str);
 }
 
-String::String(const String &other) : string_(borrow(other.string_).release()) {
-  noteStringHandle(string_, 1);
+REALstring String::share(REALstring str) {
+  detail::lockString(str);
+  noteHandle(str, 1);
+  return str;
 }
-
-String::String(String &&other) noexcept : string_(std::exchange(other.string_, nullptr)) {}
 
 String &String::operator=(const String &other) {
   if (this != &other) {
@@ -112,26 +96,10 @@ String &String::operator=(const String &other) {
   return *this;
 }
 
-String &String::operator=(String &&other) noexcept {
-  if (this != &other) {
-    reset();
-    string_ = std::exchange(other.string_, nullptr);
-  }
-  return *this;
-}
-
-String::~String() {
-  reset();
-}
-
-REALstring String::release() {
-  noteStringHandle(string_, -1);
-  return std::exchange(string_, nullptr);
-}
-
-void String::reset() {
-  if (!string_) return;
-  REALstring str = release();
+void String::drop() {
+  REALstring str = string_;
+  string_ = nullptr;
+  noteHandle(str, -1);
   detail::unlockString(str);
 }
 

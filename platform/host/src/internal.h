@@ -1,6 +1,6 @@
 // internal.h: what the files of the simulated host share. Not seen by tests or the plugin.
 //
-// One process-wide State holds the class table, the lists of live objects and strings, the
+// One process-wide State holds the class table, the sets of live objects and strings, the
 // loaded plugins and the configuration. Entry points that read or change the tables take the
 // state lock (recursive, because constructors and destructors the host runs call back into it)
 // only around bookkeeping; it is never held while plugin code runs, except by a constructor or
@@ -11,6 +11,7 @@
 
 #include <cstdarg>
 #include <atomic>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <deque>
@@ -40,6 +41,40 @@ using xhost::lowerCase;
 [[noreturn]] void fatalDead(const std::vector<void *> &deathStack, const char *format, ...)
     __attribute__((format(printf, 2, 3)));
 std::vector<void *> currentStack();  // empty unless Config::recordDeathStacks
+
+// ---------------------------------------------------------------------------------------------
+// Counts that every thread changes at once, on every object and string made and dropped: each of
+// the first threads to count owns a shard of its own, which it changes with plain loads and
+// stores (no locked instruction); later threads share the shards with locked adds. A read sums
+// the shards: exact once the counting threads are done.
+int threadShard();  // this thread's shard; kOwnShards and above: shared (objects.cpp)
+inline constexpr int kOwnShards = 8;
+
+class SplitCounter {
+ public:
+  void add(int64_t n) {
+    int shard = threadShard();
+    if (shard < kOwnShards) {
+      std::atomic<int64_t> &v = shards_[shard].value;
+      v.store(v.load(std::memory_order_relaxed) + n, std::memory_order_relaxed);
+    } else {
+      shards_[shard % kOwnShards].shared.fetch_add(n, std::memory_order_relaxed);
+    }
+  }
+  int64_t load() const {
+    int64_t sum = 0;
+    for (const Shard &s : shards_)
+      sum += s.value.load(std::memory_order_relaxed) + s.shared.load(std::memory_order_relaxed);
+    return sum;
+  }
+
+ private:
+  struct alignas(64) Shard {
+    std::atomic<int64_t> value{0};   // its own thread's
+    std::atomic<int64_t> shared{0};  // the threads beyond kOwnShards'
+  };
+  Shard shards_[kOwnShards];
+};
 
 // ---------------------------------------------------------------------------------------------
 // text.cpp
@@ -119,8 +154,8 @@ struct HostClass {
   // Builtin: run when New makes such an object, after its data is zeroed (a Date is now).
   void (*initialize)(REALobject) = nullptr;
   void (*heldValues)(REALobject, std::vector<REALobject> &, std::vector<REALstring> &) = nullptr;
-  std::atomic<int64_t> live{0};
-  std::atomic<int64_t> made{0};
+  SplitCounter live;
+  SplitCounter made;
   // The String and Object values this level keeps in standard-accessor properties, found once.
   struct ManagedSlot {
     const REALproperty *prop;
@@ -129,6 +164,23 @@ struct HostClass {
   };
   std::vector<ManagedSlot> managedSlots;
   std::once_flag managedSlotsFound;
+
+  // How objects of this class are made and unmade, resolved at the first New once its layout is
+  // settled (settleLayout drops it): the block's size, the constructors from the root down, and
+  // what the death of each level runs, from the class up.
+  struct Life {
+    size_t size = 0;
+    std::vector<void (*)(REALobject)> constructors;
+    struct Level {
+      HostClass *cls;
+      void (*destructor)(REALobject);
+      void (*finalize)(REALobject);
+      const std::vector<ManagedSlot> *managed;
+    };
+    std::vector<Level> levels;
+  };
+  std::atomic<const Life *> life{nullptr};
+  std::vector<std::unique_ptr<Life>> lives;  // all made, under the state lock: readers may hold one
 
   // A plugin level shares its plugin superclass's data (both begin at the same offset); a host
   // class's data comes before its subclasses'. The block is as large as the largest level needs.
@@ -140,6 +192,114 @@ struct HostClass {
     return size;
   }
   bool isKindOf(const HostClass *other) const;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Tables of atomic words that grow and never move: word i stays where it is for the life of the
+// process, so it is read and written without a lock. Chunk c holds 2^(c + kFirstBits) words.
+template <class T>
+class GrowingTable {
+ public:
+  GrowingTable() = default;
+  GrowingTable(const GrowingTable &) = delete;
+  GrowingTable &operator=(const GrowingTable &) = delete;
+  ~GrowingTable() {
+    for (auto &c : chunks_) delete[] c.load();
+  }
+  std::atomic<T> &at(size_t i) {
+    size_t n = i + (size_t{1} << kFirstBits);
+    unsigned c = static_cast<unsigned>(std::bit_width(n)) - 1 - kFirstBits;
+    std::atomic<T> *chunk = chunks_[c].load(std::memory_order_acquire);
+    if (!chunk) [[unlikely]]
+      chunk = grow(c);
+    return chunk[n - (size_t{1} << (c + kFirstBits))];
+  }
+
+ private:
+  static constexpr unsigned kFirstBits = 10;
+  std::atomic<T> *grow(unsigned c) {
+    auto *fresh = new std::atomic<T>[size_t{1} << (c + kFirstBits)]();
+    std::atomic<T> *expected = nullptr;
+    if (chunks_[c].compare_exchange_strong(expected, fresh, std::memory_order_acq_rel))
+      return fresh;
+    delete[] fresh;  // another thread made it first
+    return expected;
+  }
+  std::atomic<std::atomic<T> *> chunks_[64 - kFirstBits] = {};
+};
+
+// The live objects or strings, for the accounting to walk: each record owns a slot of a table
+// while it lives. Adding and removing take no lock: each thread keeps a few free slots of its own
+// (no locked instruction at all), and beyond them free slots are a stack whose head carries a
+// counter against reuse races; a freed slot is the next one taken.
+template <class R>
+class LiveSet {
+ public:
+  void add(R &r) {
+    uint32_t i = takeSlot();
+    r.slot = i;
+    slots_.at(i).store(&r, std::memory_order_release);
+  }
+  void remove(R &r) {
+    slots_.at(r.slot).store(nullptr, std::memory_order_relaxed);
+    giveSlot(r.slot);
+  }
+  // Runs f on every record alive now (records added meanwhile may be missed).
+  template <class F>
+  void forEach(F &&f) {
+    size_t end = used_.load(std::memory_order_acquire);
+    for (size_t i = 0; i < end; ++i)
+      if (R *r = slots_.at(i).load(std::memory_order_acquire)) f(*r);
+  }
+
+ private:
+  static constexpr uint64_t kNone = 0xFFFFFFFFu;
+  struct OwnSlots {
+    static constexpr uint32_t kKept = 32;
+    uint32_t count = 0;
+    uint32_t slots[kKept];
+  };
+  // This thread's free slots (a thread that ends leaves at most kKept unused). The library is
+  // loaded with the program: its thread-local state is reached without a call.
+  static OwnSlots &ownSlots() {
+    [[gnu::tls_model("initial-exec")]] static thread_local OwnSlots own;
+    return own;
+  }
+  uint32_t takeSlot() {
+    OwnSlots &own = ownSlots();
+    if (own.count > 0) return own.slots[--own.count];
+    uint64_t head = free_.load(std::memory_order_acquire);
+    while ((head & kNone) != kNone) {
+      uint32_t i = static_cast<uint32_t>(head);
+      uint64_t next = links_.at(i).load(std::memory_order_relaxed);
+      uint64_t taken = (((head >> 32) + 1) << 32) | next;
+      if (free_.compare_exchange_weak(head, taken, std::memory_order_acq_rel,
+                                      std::memory_order_acquire))
+        return i;
+    }
+    size_t i = used_.fetch_add(1, std::memory_order_acq_rel);
+    if (i >= kNone) fatal("more than %llu host values alive at once", 0xFFFFFFFEull);
+    return static_cast<uint32_t>(i);
+  }
+  void giveSlot(uint32_t i) {
+    OwnSlots &own = ownSlots();
+    if (own.count < OwnSlots::kKept) {
+      own.slots[own.count++] = i;
+      return;
+    }
+    uint64_t head = free_.load(std::memory_order_relaxed);
+    for (;;) {
+      links_.at(i).store(static_cast<uint32_t>(head), std::memory_order_relaxed);
+      uint64_t given = (((head >> 32) + 1) << 32) | i;
+      if (free_.compare_exchange_weak(head, given, std::memory_order_release,
+                                      std::memory_order_relaxed))
+        return;
+    }
+  }
+  GrowingTable<R *> slots_;
+  GrowingTable<uint32_t> links_;
+  std::atomic<uint64_t> free_{kNone};  // low word: the first free slot; high word: a counter
+  std::atomic<size_t> used_{0};        // slots ever handed out
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -157,13 +317,15 @@ struct alignas(16) ObjRec {
   std::atomic<int64_t> handleRefs{0};  // references held by xhost::Object handles
   int64_t hostRefs = 0;  // references the host keeps itself: it dies when only they are left
   std::atomic<ObjState> state{ObjState::Live};
-  uint32_t grave = 0;                       // Dead: its place in the quarantine
-  ObjRec *prev = nullptr, *next = nullptr;  // the live objects (Registry::lock)
+  uint32_t slot = 0;                          // Live: its slot in Registry::objects
+  const HostClass::Life *life = nullptr;      // how it was made and how it dies
+  std::vector<void *> *deathStack = nullptr;  // Dead: the stack of its last release, if recorded
   REALobject object() {
     return reinterpret_cast<REALobject>(reinterpret_cast<char *>(this) + sizeof(ObjRec));
   }
 };
 static_assert(sizeof(ObjRec) % 16 == 0, "the header after it stays 16-byte aligned");
+static_assert(sizeof(ObjRec) == 64, "the host's words take the 64 bytes before the header");
 
 // The word at a place that may not be a live host value at all (a stale or foreign pointer): read
 // as the host reads its own marks, outside the sanitizer's view of the caller's memory.
@@ -206,63 +368,47 @@ inline REALstring asString(StrRec *r) {
 
 // Dead blocks kept as zombies, the newest of them: past the capacity the oldest is let go of. A
 // block that died while a handle still held it is kept for good (the handle can never let go of it
-// without stopping the run, and whoever holds it may still read its mark).
+// without stopping the run, and whoever holds it may still read its mark). No lock but for the
+// blocks kept for good.
 class Quarantine {
  public:
-  // Keeps a dead block and the stack of its last release; answers its place and the block it
-  // let go of to make room (null when none). Under Registry::lock.
-  uint32_t keep(void *block, std::vector<void *> stack, bool forGood, size_t capacity,
-                void **evicted);
-  const std::vector<void *> &stackAt(uint32_t place) const;  // under Registry::lock
+  // Keeps a dead block; answers the block it let go of to make room (null when none), which
+  // belongs to the caller alone from then on.
+  void *keep(void *block, bool forGood, size_t capacity);
 
  private:
-  struct Grave {
-    void *block = nullptr;
-    std::vector<void *> stack;
-  };
-  static constexpr uint32_t kForGood = 0x80000000u;
-  std::vector<Grave> ring_;
-  size_t next_ = 0;
-  std::vector<Grave> forGood_;
+  GrowingTable<void *> ring_;
+  std::atomic<uint64_t> next_{0};
+  std::mutex forGoodLock_;
+  std::vector<void *> forGood_;
 };
 
-// What the live and dead objects share: the list the accounting walks and the quarantine. Its lock
-// is taken last, and nothing is called while it is held.
+// What the live and dead objects share: the set the accounting walks and the quarantine (the
+// strings keep theirs per thread, strings.cpp).
 struct Registry {
-  std::mutex lock;
-  ObjRec *objects = nullptr;  // the live objects, newest first
+  LiveSet<ObjRec> objects;
   Quarantine deadObjects;
-  // The stack of a zombie's last release, copied under the lock.
-  std::vector<void *> deathStack(const Quarantine &dead, uint32_t place) {
-    std::lock_guard guard(lock);
-    return dead.stackAt(place);
-  }
 };
 
-// A new object's or string's record at the head of its live list.
-template <class R>
-void enlist(Registry &registry, R *&list, R &r) {
-  std::lock_guard guard(registry.lock);
-  r.next = list;
-  if (list) list->prev = &r;
-  list = &r;
-}
-
-// A dead object's or string's record out of its live list and into its quarantine, with the
-// stack of this last release. Answers the block the quarantine let go of, already passed to
-// forget (under the lock, so that no one reads it as a zombie any more), for the caller to free;
-// or null.
+// A dead object's or string's record out of its live set and into its quarantine, with the stack
+// of this last release when they are recorded. Answers the block the quarantine let go of,
+// already passed to forget (so that no one reads it as a zombie any more) and with its own stack
+// dropped, for the caller to free; or null.
 template <class R, class Forget>
-void *retire(Registry &registry, R *&list, Quarantine &dead, R &r, size_t capacity, Forget forget) {
-  std::vector<void *> stack = currentStack();
-  std::lock_guard guard(registry.lock);
-  if (r.prev) r.prev->next = r.next;
-  if (r.next) r.next->prev = r.prev;
-  if (list == &r) list = r.next;
-  r.prev = r.next = nullptr;
-  void *evicted = nullptr;
-  r.grave = dead.keep(&r, std::move(stack), r.handleRefs.load() > 0, capacity, &evicted);
-  if (evicted) forget(evicted);
+void *retire(LiveSet<R> &live, Quarantine &dead, R &r, bool recordStack, size_t capacity,
+             Forget forget) {
+  if (recordStack) {
+    std::vector<void *> stack = currentStack();
+    if (!stack.empty()) r.deathStack = new std::vector<void *>(std::move(stack));
+  }
+  live.remove(r);
+  void *evicted = dead.keep(&r, r.handleRefs.load() > 0, capacity);
+  if (evicted) {
+    R *gone = static_cast<R *>(evicted);
+    delete gone->deathStack;
+    gone->deathStack = nullptr;
+    forget(evicted);
+  }
   return evicted;
 }
 
@@ -284,16 +430,21 @@ struct State {
   std::vector<std::unique_ptr<HostClass>> classes;      // every class, in order of arrival
   std::unordered_map<std::string, HostClass *> byName;  // lower-case name -> first class
   HostClass *lastFound = nullptr;  // what findClass answered last (classes stay for the process)
+  // What REALnewInstance found last, read without the lock: a name maps to one class for good.
+  std::atomic<HostClass *> lastMade{nullptr};
   std::deque<EventDef> eventDefs;  // stable addresses
   std::deque<EventToken> eventTokens;
   intptr_t nextEventId = 0x1001;
   std::vector<ModuleRec> modules;
   std::vector<GlobalRec> globals;
   Registry registry;
-  std::atomic<uint64_t> nextSerial{1};
+  std::atomic<uint64_t> nextSerial{1};      // see newSerial
   std::vector<std::string> unknownEntries;  // asked for, but no such entry
   long loadingPlugin = -1;                  // index into plugins while REALPluginMain runs
 };
+
+// A serial number no other object or string has: each thread takes a run of them at a time.
+uint64_t newSerial(State &s);
 
 State &state();           // fatal when no host was started
 State *stateIfStarted();  // null before Host::start
@@ -309,6 +460,7 @@ bool isLiveObject(REALobject o);                     // false for nil, dead and 
 void lockObject(REALobject o);
 void unlockObject(REALobject o);
 REALobject newInstance(State &s, HostClass *cls);  // runs constructors; one reference
+void forgetLife(HostClass *cls);  // the class's layout changed (under the state lock)
 
 // strings.cpp
 StrRec &liveString(REALstring s, const char *what);  // fatal for a non-string or a dead one

@@ -41,7 +41,8 @@ std::atomic_ref<int64_t> countOf(REALobject o) {
   State *s = stateIfStarted();
   if (s && markOf(o) == kDeadMark) {
     ObjRec &r = recordOf(o);
-    fatalDead(s->registry.deathStack(s->registry.deadObjects, r.grave),
+    static const std::vector<void *> none;
+    fatalDead(r.deathStack ? *r.deathStack : none,
               "%s of a dead %s (object #%llu at %p): it was released once too often, or used after "
               "its last release",
               what, r.cls->name.c_str(), static_cast<unsigned long long>(r.serial),
@@ -63,11 +64,39 @@ constexpr size_t kMaxChain = 64;
 void bury(State &s, ObjRec &r) {
   // A stale pointer to the freed block no longer reads as a zombie.
   void *evicted =
-      retire(s.registry, s.registry.objects, s.registry.deadObjects, r, s.config.quarantine,
-             [](void *block) {
+      retire(s.registry.objects, s.registry.deadObjects, r, s.config.recordDeathStacks,
+             s.config.quarantine, [](void *block) {
                std::memset(static_cast<char *>(block) + sizeof(ObjRec), 0, kREALobjectDataOffset);
              });
   ::operator delete(evicted);
+}
+
+// The class's Life, resolved once: under the state lock on the first New of the class (and again
+// after its layout changed), read without it from then on. Null while the superclass is missing.
+const HostClass::Life *lifeOf(State &s, HostClass *cls) {
+  if (const HostClass::Life *life = cls->life.load(std::memory_order_acquire)) [[likely]]
+    return life;
+  std::lock_guard guard(s.lock);
+  if (const HostClass::Life *life = cls->life.load(std::memory_order_acquire)) return life;
+  if (!cls->superResolved) return nullptr;
+  auto life = std::make_unique<HostClass::Life>();
+  life->size = static_cast<size_t>(cls->instanceSize());
+  for (HostClass *c = cls; c; c = c->super) {
+    if (life->levels.size() == kMaxChain)
+      fatal("the class %s derives through too many levels", cls->name.c_str());
+    void (*destructor)(REALobject) = c->kind == ClassKind::Plugin ? c->def->destructor : nullptr;
+    life->levels.push_back({c, destructor, c->finalize, &managedSlots(c)});
+  }
+  for (auto it = life->levels.rbegin(); it != life->levels.rend(); ++it) {
+    HostClass *c = it->cls;
+    if (c->kind == ClassKind::Builtin && c->initialize) life->constructors.push_back(c->initialize);
+    if (c->kind == ClassKind::Plugin && c->def->constructor)
+      life->constructors.push_back(c->def->constructor);
+  }
+  const HostClass::Life *made = life.get();
+  cls->lives.push_back(std::move(life));
+  cls->life.store(made, std::memory_order_release);
+  return made;
 }
 
 // Runs o's destructors (own class first), then releases the values of the host-managed fields,
@@ -76,32 +105,35 @@ void bury(State &s, ObjRec &r) {
 void destroy(State &s, ObjRec &r) {
   REALobject o = r.object();
   HostClass *cls = r.cls;
-  for (HostClass *c = cls; c; c = c->super) {
-    if (c->kind == ClassKind::Plugin && c->def->destructor) c->def->destructor(o);
-    if (c->finalize) {
+  // As it was made, even if a superclass registered since changed the class's layout.
+  const HostClass::Life &life = *r.life;
+  for (const HostClass::Life::Level &level : life.levels) {
+    if (level.destructor) level.destructor(o);
+    if (level.finalize) {
       // The host classes keep what they own in tables under the state lock.
       std::lock_guard guard(s.lock);
-      c->finalize(o);
+      level.finalize(o);
     }
-    releaseStandardValues(o, c);
+    if (!level.managed->empty()) releaseStandardValues(o, level.cls);
   }
-  if (int64_t count = countOf(o).load(); count != 0)
+  if (int64_t count = countOf(o).load(std::memory_order_acquire); count != 0)
     fatal("a %s was locked by its destructor and kept alive (reference count %lld)",
           cls->name.c_str(), static_cast<long long>(count));
-  r.state.store(ObjState::Dead);
+  r.state.store(ObjState::Dead, std::memory_order_release);
   header(o)->reserved16 = reinterpret_cast<void *>(kDeadMark);
-  std::memset(bytesOf(o) + kREALobjectDataOffset, 0xDB,
-              static_cast<size_t>(cls->instanceSize()) - kREALobjectDataOffset);
-  cls->live.fetch_sub(1, std::memory_order_relaxed);
+  std::memset(bytesOf(o) + kREALobjectDataOffset, 0xDB, life.size - kREALobjectDataOffset);
+  cls->live.add(-1);
   bury(s, r);
 }
 
 // The release that leaves only the host's own references: the object dies, unless it is dying
-// already (a destructor that locked and unlocked it).
+// already (a destructor that locked and unlocked it). Only the thread whose release left those
+// references gets here, and a destructor's own unlock on that thread: no other thread holds the
+// object any more, so its state is read and written without a locked instruction.
 __attribute__((noinline)) void lastRelease(ObjRec &r) {
-  ObjState live = ObjState::Live;
-  if (!r.state.compare_exchange_strong(live, ObjState::Dying)) return;
-  countOf(r.object()).store(0);
+  if (r.state.load(std::memory_order_relaxed) != ObjState::Live) return;
+  r.state.store(ObjState::Dying, std::memory_order_relaxed);
+  countOf(r.object()).store(0, std::memory_order_relaxed);
   destroy(state(), r);
 }
 
@@ -142,42 +174,55 @@ const char *className(REALobject o) {
 }
 
 REALobject newInstance(State &s, HostClass *cls) {
-  HostClass *chain[kMaxChain];
-  size_t depth = 0;
-  size_t size;
-  {
-    std::lock_guard guard(s.lock);
-    if (!cls->superResolved) return nullptr;
-    size = static_cast<size_t>(cls->instanceSize());
-    for (HostClass *c = cls; c; c = c->super) {
-      if (depth == kMaxChain)
-        fatal("the class %s derives through too many levels", cls->name.c_str());
-      chain[depth++] = c;
-    }
-  }
+  const HostClass::Life *life = lifeOf(s, cls);
+  if (!life) return nullptr;
   // Not calloc (which a malloc and a memset would also become): a block of a size just freed
-  // comes back at once from the allocator's cache.
-  void *block = ::operator new(sizeof(ObjRec) + size, std::nothrow);
-  if (!block) fatal("out of memory for a %s of %zu bytes", cls->name.c_str(), size);
-  std::memset(block, 0, sizeof(ObjRec) + size);
+  // comes back at once from the allocator's cache, which calloc passes by.
+  void *block;
+  try {
+    block = ::operator new(sizeof(ObjRec) + life->size);
+  } catch (const std::bad_alloc &) {
+    fatal("out of memory for a %s of %zu bytes", cls->name.c_str(), life->size);
+  }
+  std::memset(block, 0, sizeof(ObjRec) + life->size);
   ObjRec *r = new (block) ObjRec;
   r->cls = cls;
-  r->serial = s.nextSerial.fetch_add(1, std::memory_order_relaxed);
+  r->life = life;
+  r->serial = newSerial(s);
   REALobject o = r->object();
   REALobjectHeader *h = header(o);
   h->vtable = const_cast<void **>(kDispatchTable);
   h->classWord = cls;
   h->reserved16 = reinterpret_cast<void *>(kLiveMark);
   h->refCount = 1;
-  cls->live.fetch_add(1, std::memory_order_relaxed);
-  cls->made.fetch_add(1, std::memory_order_relaxed);
-  enlist(s.registry, s.registry.objects, *r);
-  while (depth > 0) {
-    HostClass *c = chain[--depth];
-    if (c->kind == ClassKind::Builtin && c->initialize) c->initialize(o);
-    if (c->kind == ClassKind::Plugin && c->def->constructor) c->def->constructor(o);
-  }
+  cls->live.add(1);
+  cls->made.add(1);
+  s.registry.objects.add(*r);
+  for (void (*constructor)(REALobject) : life->constructors) constructor(o);
   return o;
+}
+
+// The library is loaded with the program: its thread-local state is reached without a call.
+int threadShard() {
+  static std::atomic<int> threads{0};
+  [[gnu::tls_model("initial-exec")]] static thread_local int shard = -1;
+  if (shard < 0) [[unlikely]]
+    shard = threads.fetch_add(1, std::memory_order_relaxed);
+  return shard;
+}
+
+uint64_t newSerial(State &s) {
+  constexpr uint64_t kRun = 1024;
+  [[gnu::tls_model("initial-exec")]] static thread_local uint64_t next = 0, end = 0;
+  if (next == end) {
+    next = s.nextSerial.fetch_add(kRun, std::memory_order_relaxed);
+    end = next + kRun;
+  }
+  return next++;
+}
+
+void forgetLife(HostClass *cls) {
+  cls->life.store(nullptr, std::memory_order_release);
 }
 
 void lockObject(REALobject o) {
@@ -191,12 +236,16 @@ void unlockObject(REALobject o) {
 REALobject impl_REALnewInstance(const char *name) {
   if (!name) return nullptr;
   State &s = state();
-  HostClass *cls;
-  {
+  // Code that makes objects makes many of one class in a row: the class found last answers
+  // for its own name without the lock.
+  HostClass *cls = s.lastMade.load(std::memory_order_acquire);
+  if (!cls || std::strcmp(cls->name.c_str(), name) != 0) {
     std::lock_guard guard(s.lock);
     cls = findClass(s, name);
+    if (!cls) return nullptr;
+    s.lastMade.store(cls, std::memory_order_release);
   }
-  return cls ? newInstance(s, cls) : nullptr;
+  return newInstance(s, cls);
 }
 
 void impl_REALLockObject(REALobject o) {
@@ -213,37 +262,24 @@ void unlockResult(REALobject o) {
 // ---------------------------------------------------------------------------------------------
 // The quarantine of dead objects and strings.
 
-uint32_t Quarantine::keep(void *block, std::vector<void *> stack, bool forGood, size_t capacity,
-                          void **evicted) {
-  *evicted = nullptr;
-  capacity = std::min<size_t>(capacity, kForGood - 1);  // places below the for-good mark
+void *Quarantine::keep(void *block, bool forGood, size_t capacity) {
   if (forGood) {
-    forGood_.push_back({block, std::move(stack)});
-    return kForGood | static_cast<uint32_t>(forGood_.size() - 1);
+    std::lock_guard guard(forGoodLock_);
+    forGood_.push_back(block);
+    return nullptr;
   }
-  if (capacity == 0) {
-    *evicted = block;
-    return 0;
+  if (capacity == 0) return block;
+  size_t place = next_.fetch_add(1, std::memory_order_relaxed) % capacity;
+  void *evicted = ring_.at(place).exchange(block, std::memory_order_acq_rel);
+  // The block let go of a few deaths from now is written then (its marks cleared, the
+  // allocator's links) and often handed out again at once: brought near the processor now, so
+  // that a full quarantine costs no wait on memory.
+  size_t ahead = place + 8 < capacity ? place + 8 : (place + 8) % capacity;
+  if (void *soon = ring_.at(ahead).load(std::memory_order_relaxed)) {
+    __builtin_prefetch(soon, 1);
+    __builtin_prefetch(static_cast<char *>(soon) + 64, 1);
   }
-  if (ring_.size() < capacity) {
-    ring_.push_back({block, std::move(stack)});
-    return static_cast<uint32_t>(ring_.size() - 1);
-  }
-  if (next_ >= ring_.size()) next_ = 0;
-  Grave &g = ring_[next_];
-  *evicted = g.block;
-  g.block = block;
-  g.stack = std::move(stack);
-  return static_cast<uint32_t>(next_++);
-}
-
-const std::vector<void *> &Quarantine::stackAt(uint32_t place) const {
-  static const std::vector<void *> none;
-  if (place & kForGood) {
-    size_t i = place & ~kForGood;
-    return i < forGood_.size() ? forGood_[i].stack : none;
-  }
-  return place < ring_.size() ? ring_[place].stack : none;
+  return evicted;
 }
 
 }  // namespace xhost::detail

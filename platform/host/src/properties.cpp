@@ -365,11 +365,9 @@ PropertyRef apiProperty(PropertyOwner owner, REALobject self, std::string_view c
 
 namespace {
 
-// The accessor's part of a read or write, once the property is found.
-void readFound(const PropertyRef &p, const std::string &what, Abi type, void *out) {
-  if (!p.prop->getter) throw CallError(what + " has no getter");
-  if (p.standardGetter() && p.shared)
-    throw CallError(what + " is shared but has the standard getter");
+// The accessor's read inside a call scope: what it raises pends until it returns, and the value
+// it gave is dropped then.
+inline void readThrough(const PropertyRef &p, Abi type, void *out) {
   CallScope scope;
   getValue(p, out);
   if (scope.pending()) {
@@ -377,6 +375,14 @@ void readFound(const PropertyRef &p, const std::string &what, Abi type, void *ou
     std::memset(out, 0, abiSize(type));
     scope.raisePending();
   }
+}
+
+// The accessor's part of a read or write, once the property is found.
+void readFound(const PropertyRef &p, const std::string &what, Abi type, void *out) {
+  if (!p.prop->getter) throw CallError(what + " has no getter");
+  if (p.standardGetter() && p.shared)
+    throw CallError(what + " is shared but has the standard getter");
+  readThrough(p, type, out);
 }
 
 void writeFound(const PropertyRef &p, const std::string &what, const void *in) {
@@ -390,13 +396,17 @@ void writeFound(const PropertyRef &p, const std::string &what, const void *in) {
 
 // A bound property on one object: the object must be alive and of a class chain that holds the
 // declaring level, and the type the one it was bound with.
+// Whether the live object self's chain holds the level that declares p.
+bool onChain(const PropertyRef &p, REALobject self) {
+  HostClass *c = liveRecord(self, "property access").cls;
+  while (c && c != p.owner) c = c->super;
+  return c != nullptr;
+}
+
 PropertyRef boundOn(const PropertyRef &p, REALobject self, Abi type, const char *access) {
   if (!self) throw CallError(std::string(access) + " of property " + p.what + " of a nil object");
-  ObjRec &r = liveRecord(self, "property access");
-  HostClass *c = r.cls;
-  while (c && c != p.owner) c = c->super;
   // An object of another chain: the property is found by name on it, as Object::property does.
-  if (!c)
+  if (!onChain(p, self))
     return apiProperty(PropertyOwner::Instance, self, p.owner->name, p.prop->name, type, access);
   if (p.type != type)
     throw CallError(p.what + " is declared as " + (p.prop->type ? p.prop->type : "nothing") + " (" +
@@ -436,6 +446,17 @@ std::shared_ptr<const PropertyRef> bindProperty(REALobject self, std::string_vie
 }
 
 void getBound(const PropertyRef &p, REALobject self, Abi type, void *out) {
+  // The common case, an instance property with a getter read on an object of the chain it was
+  // bound on with its own type, is read in place: the checks of boundOn and readFound without
+  // the copy; anything else goes the long way and fails there with its message.
+  if (self && p.type == type && !p.shared && p.prop->getter && onChain(p, self)) {
+    PropertyRef at;
+    at.prop = p.prop;
+    at.owner = p.owner;
+    at.self = self;
+    at.type = type;
+    return readThrough(at, type, out);
+  }
   readFound(boundOn(p, self, type, "read"), p.what, type, out);
 }
 

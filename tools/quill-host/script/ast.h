@@ -12,10 +12,15 @@
 
 namespace qh::script {
 
+struct Type;
+
 // A type as written: "Integer", "NSRectZVK", "String()" (array), empty for none.
 struct TypeName {
   std::string name;
   bool array = false;
+  // The type it names, once the catalog `resolvedIn` knew its class (Interpreter::typeOf).
+  mutable std::shared_ptr<const Type> resolved;
+  mutable const void *resolvedIn = nullptr;
   bool empty() const { return name.empty(); }
   std::string text() const { return name + (array ? "()" : ""); }
 };

@@ -182,16 +182,127 @@ Value Interpreter::fromC(const CValue &c, const Type &t, bool adopt) {
       return Value::color(c.u32);
     case Base::Ptr:
       return Value::pointer(reinterpret_cast<uintptr_t>(c.ptr));
-    case Base::Object:
-      return declaredAs(object(c.obj), t);
+    case Base::Object: {
+      Value v = object(c.obj);
+      v.declared = classOf(t);  // as declaredAs
+      return v;
+    }
     default:
       return object(c.obj);
   }
 }
 
+namespace {
+
+constexpr size_t kInlineArgs = 16;  // C arguments on the stack; more take a vector
+
+// Whether a member's parameters all take a plain value (no ByRef, no array, no ParamArray), so
+// that arguments of fitting kinds cross as they are; found once per member.
+bool plainParams(const Member &m) {
+  if (m.plainParams < 0) {
+    bool plain = true;
+    for (size_t i = 0; i < m.sig.params.size(); ++i) {
+      const Param &p = m.sig.params[i];
+      plain = plain && !p.byRef && !p.paramArray && !m.paramTypes[i].array;
+    }
+    m.plainParams = plain ? 1 : 0;
+  }
+  return m.plainParams == 1;
+}
+
+}  // namespace
+
+// The argument v in the C form of a parameter of type t where that needs nothing but a cast:
+// what convert and toC would give, without making the converted value. True only where the
+// overloads' fitCost also takes v for t; false for any other case (a conversion that makes a
+// value, boxes or may fail), which the general path takes.
+bool Interpreter::directC(const Value &v, const Type &t, CValue &c) const {
+  std::memset(&c, 0, sizeof c);
+  switch (t.base) {
+    case Base::Integer:
+    case Base::UInt64:
+      if (v.kind != Kind::Integer) return false;
+      c.i64 = v.i;
+      return true;
+    case Base::Int32:
+    case Base::UInt32:
+      if (v.kind != Kind::Integer) return false;
+      c.u32 = static_cast<uint32_t>(v.i);
+      return true;
+    case Base::Int16:
+    case Base::UInt16:
+      if (v.kind != Kind::Integer) return false;
+      c.u16 = static_cast<uint16_t>(v.i);
+      return true;
+    case Base::Int8:
+    case Base::UInt8:
+      if (v.kind != Kind::Integer) return false;
+      c.u8 = static_cast<uint8_t>(v.i);
+      return true;
+    case Base::Double:
+      if (!v.isNumber()) return false;
+      c.f64 = v.asDouble();
+      return true;
+    case Base::Single:
+      if (!v.isNumber()) return false;
+      c.f32 = static_cast<float>(v.asDouble());
+      return true;
+    case Base::Boolean:
+      if (v.kind != Kind::Boolean) return false;
+      c.u8 = v.truthy() ? 1 : 0;
+      return true;
+    case Base::String:
+    case Base::Text:
+      if (v.kind != Kind::String) return false;
+      c.str = v.str.get();
+      return true;
+    case Base::Color:
+      if (v.kind != Kind::Color) return false;
+      c.u32 = static_cast<uint32_t>(v.i);
+      return true;
+    case Base::Object:
+      // As fitCost: a value of a declared class fits by that class; then, as convert, the
+      // object itself must be of the parameter's class.
+      if (v.declared && !t.className.empty() && !declaredFits(v.declared, t)) return false;
+      if (v.isNil()) return true;
+      if (v.kind != Kind::Object || !(t.className.empty() || isA(v, t))) return false;
+      c.obj = v.objectPtr();
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Whether a value declared as `declared` fits an object parameter of type t by its declared
+// class, as fitCost judges it: the class itself or a subclass.
+bool Interpreter::declaredFits(const ClassEntry *declared, const Type &t) const {
+  const ClassEntry *want = classOf(t);
+  for (const ClassEntry *c = declared; c; c = c->super)
+    if (c == want || equalsNoCase(c->name, t.className)) return true;
+  return false;
+}
+
 Value Interpreter::callMembers(const std::vector<const Member *> &candidates, const Value *self,
                                std::vector<Arg> &args, Pos pos, std::string_view owner,
                                std::string_view name) {
+  // One declaration whose plain parameters all take their arguments as they are: the choice
+  // below would make it, and the arguments need no converted copies.
+  if (candidates.size() == 1 && candidates[0]->function && plainParams(*candidates[0]) &&
+      args.size() == candidates[0]->sig.params.size()) {
+    const Member &only = *candidates[0];
+    CValue cargs[kInlineArgs];
+    if (args.size() + 1 <= kInlineArgs) {
+      size_t n = 0;
+      if (self) {
+        std::memset(&cargs[n], 0, sizeof cargs[n]);
+        cargs[n++].obj = self->objectPtr();
+      }
+      bool direct = true;
+      for (size_t i = 0; i < args.size() && direct; ++i)
+        direct = directC(args[i].value, only.paramTypes[i], cargs[n + i]);
+      if (direct) return callPlugin(only, self != nullptr, cargs);
+    }
+  }
   const Member *best = nullptr;
   int bestCost = 0;
   for (const Member *m : candidates) {
@@ -234,19 +345,10 @@ Value Interpreter::callMembers(const std::vector<const Member *> &candidates, co
   if (!best->function) throw SyntaxError(pos, best->what() + " has no function");
 
   const auto &params = best->sig.params;
-  // Per parameter: the converted value the plugin borrows, a ByRef parameter's slot, a host
-  // array made of a script array.
-  struct ParamState {
-    Value held;
-    CValue slot;
-  };
-  std::vector<ParamState> state(params.size());
-  std::vector<xhost::Array> hostArrays;  // by parameter, once one is an array
-  constexpr size_t kInline = 16;
-  CValue inlineArgs[kInline];
+  CValue inlineArgs[kInlineArgs];
   std::vector<CValue> moreArgs;
   CValue *cargs = inlineArgs;
-  if (params.size() + 1 > kInline) {
+  if (params.size() + 1 > kInlineArgs) {
     moreArgs.resize(params.size() + 1);
     cargs = moreArgs.data();
   }
@@ -255,14 +357,27 @@ Value Interpreter::callMembers(const std::vector<const Member *> &candidates, co
     std::memset(&cargs[n], 0, sizeof cargs[n]);
     cargs[n++].obj = self->objectPtr();
   }
+  // Arguments given for every parameter, of kinds that cross as they are: no converted values to
+  // hold, nothing to write back. The arguments themselves hold what the plugin borrows.
+  if (args.size() == params.size() && plainParams(*best)) {
+    bool direct = true;
+    for (size_t i = 0; i < params.size() && direct; ++i)
+      direct = directC(args[i].value, best->paramTypes[i], cargs[n + i]);
+    if (direct) return callPlugin(*best, self != nullptr, cargs);
+  }
+
+  // Per parameter: the converted value the plugin borrows, a ByRef parameter's slot, a host
+  // array made of a script array.
+  struct ParamState {
+    Value held;
+    CValue slot;
+  };
+  std::vector<ParamState> state(params.size());
+  std::vector<xhost::Array> hostArrays;  // by parameter, once one is an array
   auto releaseSlots = [&]() {
     for (size_t i = 0; i < params.size(); ++i)
       if (params[i].byRef) dropC(abiOf(best->paramTypes[i]), state[i].slot);
   };
-  // The C signature is the same on every call of the member: prepared on the first.
-  bool planned = best->plan && best->plan->params().size() == params.size() + (self ? 1 : 0);
-  std::vector<xhost::Abi> abis;
-  if (!planned && self) abis.push_back(xhost::Abi::Object);
   for (size_t i = 0; i < params.size(); ++i) {
     const Type &declared = best->paramTypes[i];
     Type arrayType;
@@ -302,31 +417,17 @@ Value Interpreter::callMembers(const std::vector<const Member *> &candidates, co
       if (abiOf(t) == xhost::Abi::Object && c.obj) xhost::Object(held.obj->handle).release();
       std::memset(&c, 0, sizeof c);
       c.ptr = &state[i].slot;
-      if (!planned) abis.push_back(xhost::Abi::Ptr);
-    } else if (!planned) {
-      abis.push_back(abiOf(t));
     }
     cargs[n++] = c;
   }
 
-  xhost::Abi resultAbi = best->sig.hasResult ? abiOf(best->result) : xhost::Abi::Void;
-  if (!planned) best->plan = std::make_shared<const CallPlan>(resultAbi, std::move(abis));
-  CValue result;
-  {
-    xhost::detail::CallScope scope;
-    best->plan->call(best->function, cargs, &result);
-    if (deferred || scope.pending()) {
-      dropC(resultAbi, result);
-      releaseSlots();
-      raiseDeferred();
-      try {
-        scope.raisePending();
-      } catch (const xhost::HostException &e) {
-        throw ScriptException{Value::object(e.exception())};
-      }
-    }
+  Value out;
+  try {
+    out = callPlugin(*best, self != nullptr, cargs);
+  } catch (...) {
+    releaseSlots();
+    throw;
   }
-  Value out = best->sig.hasResult ? fromC(result, best->result, true) : Value();
   // The elements the plugin left in the host arrays are the script arrays' now.
   for (size_t i = 0; i < hostArrays.size(); ++i)
     if (hostArrays[i]) arrayFromHost(hostArrays[i], state[i].held);
@@ -337,6 +438,48 @@ Value Interpreter::callMembers(const std::vector<const Member *> &candidates, co
     if (i < args.size()) assign(*args[i].expr, back);
   }
   return out;
+}
+
+// The C signature is the same on every call of the member: prepared on the first (a member
+// called with and without an object, a constructor and a shared method, gets the one it needs).
+const CallPlan &Interpreter::planOf(const Member &m, bool withSelf) {
+  const auto &params = m.sig.params;
+  if (m.plan && m.planWithSelf == withSelf) return *m.plan;
+  std::vector<xhost::Abi> abis;
+  if (withSelf) abis.push_back(xhost::Abi::Object);
+  for (size_t i = 0; i < params.size(); ++i) {
+    Type t = m.paramTypes[i];
+    if (params[i].paramArray) t.array = true;
+    abis.push_back(params[i].byRef ? xhost::Abi::Ptr : abiOf(t));
+  }
+  xhost::Abi resultAbi = m.sig.hasResult ? abiOf(m.result) : xhost::Abi::Void;
+  m.plan = std::make_shared<const CallPlan>(resultAbi, std::move(abis));
+  m.planWithSelf = withSelf;
+  return *m.plan;
+}
+
+// Calls the member's function with its C arguments inside a host call scope; the result is the
+// script's (a String or object result one reference it takes over). A pending exception, or a
+// failure of an event handler or delegate the plugin called, is raised once the function has
+// returned, its result dropped.
+Value Interpreter::callPlugin(const Member &m, bool withSelf, CValue *cargs) {
+  const CallPlan &plan = planOf(m, withSelf);
+  xhost::Abi resultAbi = m.sig.hasResult ? abiOf(m.result) : xhost::Abi::Void;
+  CValue result;
+  {
+    xhost::detail::CallScope scope;
+    plan.call(m.function, cargs, &result);
+    if (deferred || scope.pending()) [[unlikely]] {
+      dropC(resultAbi, result);
+      raiseDeferred();
+      try {
+        scope.raisePending();
+      } catch (const xhost::HostException &e) {
+        throw ScriptException{Value::object(e.exception())};
+      }
+    }
+  }
+  return m.sig.hasResult ? fromC(result, m.result, true) : Value();
 }
 
 Value Interpreter::readProperty(const PropertyEntry &p, const Value *self, Pos pos) {

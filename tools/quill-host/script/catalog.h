@@ -30,8 +30,11 @@ struct Member {
   Type result;  // meaningful when sig.hasResult
   void *function = nullptr;
   std::string owner;  // the class or module that declares it
-  // Its C signature, prepared for libffi on the first call.
+  // Its C signature, prepared for libffi on the first call (with the object first, or not).
   mutable std::shared_ptr<const CallPlan> plan;
+  mutable bool planWithSelf = false;
+  // Whether every parameter takes a plain value (no ByRef, array or ParamArray): -1 not yet known.
+  mutable int8_t plainParams = -1;
   std::string what() const { return owner + "." + sig.text; }
 };
 
@@ -59,6 +62,9 @@ enum class ClassKind : uint8_t { Plugin, Host, Script };
 
 struct ClassEntry {
   std::string name;
+  // The host's own copy of the name (ObjectRef::className) last seen for an object of exactly
+  // this class: the same address is the same name, found without comparing.
+  mutable const std::string *hostName = nullptr;
   std::string superName;
   const ClassEntry *super = nullptr;
   ClassKind kind = ClassKind::Plugin;

@@ -56,8 +56,7 @@ void Interpreter::releaseValues() {
   deferred = nullptr;
 }
 
-void Interpreter::raiseDeferred() {
-  if (!deferred) return;
+void Interpreter::rethrowDeferred() {
   std::exception_ptr e = deferred;
   deferred = nullptr;
   std::rethrow_exception(e);
@@ -103,9 +102,14 @@ void Interpreter::checkClassExists(const std::string &name, Pos pos) const {
   if (!catalog_.findClass(name)) throw SyntaxError(pos, "unknown class " + name);
 }
 
+// A class, once known, stays in the catalog: the type is read once per written type.
 Type Interpreter::typeOf(const TypeName &t, Pos pos) const {
+  if (t.resolved && t.resolvedIn == &catalog_) return *t.resolved;
   Type type = typeFromName(t.name, t.array);
   if (type.base == Base::Object && !type.className.empty()) checkClassExists(type.className, pos);
+  classOf(type);
+  t.resolved = std::make_shared<const Type>(type);
+  t.resolvedIn = &catalog_;
   return type;
 }
 

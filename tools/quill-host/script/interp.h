@@ -71,7 +71,11 @@ class Interpreter {
   // A failure inside a function the plugin called (an event handler) cannot unwind through the
   // plugin's frames: it is kept here and raised once the plugin function has returned.
   std::exception_ptr deferred;
-  void raiseDeferred();
+  void raiseDeferred() {
+    if (deferred) [[unlikely]]
+      rethrowDeferred();
+  }
+  [[noreturn]] void rethrowDeferred();
 
   // Raises a host exception of this class (RuntimeException when the host lacks it).
   [[noreturn]] void raiseHost(const std::string &className, const std::string &message);
@@ -165,6 +169,17 @@ class Interpreter {
   // Expressions (interp_expr.cpp).
   Value eval(const Expr &e);
   std::vector<Arg> evalArgs(const std::vector<ExprPtr> &args);
+  // The arguments of one call evaluated into a list of the interpreter's: calls nest, each
+  // takes a list from the pool and gives it back emptied, so a call allocates nothing for them.
+  struct ArgList {
+    ArgList(Interpreter &in, const std::vector<ExprPtr> &exprs);
+    ~ArgList();
+    ArgList(const ArgList &) = delete;
+    ArgList &operator=(const ArgList &) = delete;
+    Interpreter &interp;
+    std::vector<Arg> list;
+  };
+  std::vector<std::vector<Arg>> argLists_;  // the pool
   Value evalName(const Expr &e, std::vector<Arg> *args);
   Value evalMember(const Expr &e, std::vector<Arg> *args);
   Value evalCall(const Expr &e);
@@ -215,6 +230,10 @@ class Interpreter {
   Value constantValue(const ConstantEntry &c, Pos pos);
   Value newObject(const std::string &className, std::vector<Arg> &args, Pos pos);
   CValue toC(const Value &v, const Type &t, Pos pos);
+  bool directC(const Value &v, const Type &t, CValue &c) const;
+  bool declaredFits(const ClassEntry *declared, const Type &t) const;
+  const CallPlan &planOf(const Member &m, bool withSelf);
+  Value callPlugin(const Member &m, bool withSelf, CValue *cargs);
   // Arrays crossing into the plugin and back (host_arrays.cpp).
   xhost::Array arrayToHost(const Value &v, const Type &t, Pos pos);
   void arrayFromHost(const xhost::Array &a, Value &target);

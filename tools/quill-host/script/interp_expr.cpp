@@ -18,6 +18,29 @@ std::vector<Arg> Interpreter::evalArgs(const std::vector<ExprPtr> &args) {
   return out;
 }
 
+Interpreter::ArgList::ArgList(Interpreter &in, const std::vector<ExprPtr> &exprs) : interp(in) {
+  if (!in.argLists_.empty()) {
+    list = std::move(in.argLists_.back());
+    in.argLists_.pop_back();
+  }
+  list.reserve(exprs.size());
+  for (const ExprPtr &a : exprs) {
+    // A number written as such is made here, as eval would make it, without the call.
+    if (a->kind == ExprKind::Integer)
+      list.push_back({Value::integer(a->integer), a.get()});
+    else if (a->kind == ExprKind::Double)
+      list.push_back({Value::number(a->number), a.get()});
+    else
+      list.push_back({in.eval(*a), a.get()});
+  }
+}
+
+Interpreter::ArgList::~ArgList() {
+  list.clear();
+  constexpr size_t kPooled = 64;  // deeper nesting than this allocates as before
+  if (interp.argLists_.size() < kPooled) interp.argLists_.push_back(std::move(list));
+}
+
 Value Interpreter::eval(const Expr &e) {
   switch (e.kind) {
     case ExprKind::Integer:
@@ -133,7 +156,8 @@ Value Interpreter::evalChain(const Expr &top) {
       v = objectMember(v, link.text, nullptr, link.pos, &link);
       continue;
     }
-    std::vector<Arg> args = evalArgs(link.args);
+    ArgList pooled(*this, link.args);
+    std::vector<Arg> &args = pooled.list;
     if (link.left->kind == ExprKind::Member)
       v = objectMember(v, link.left->text, &args, link.left->pos, link.left.get());
     else
@@ -149,18 +173,22 @@ Value Interpreter::evalCall(const Expr &e) {
     if (e.args.size() != 2 || e.args[1]->kind != ExprKind::Name)
       throw SyntaxError(e.pos, "CType takes a value and a type name");
     Value v = eval(*e.args[0]);
-    Type t = typeOf({e.args[1]->text, false}, e.args[1]->pos);
+    TypeName written;
+    written.name = e.args[1]->text;
+    Type t = typeOf(written, e.args[1]->pos);
     if (t.isNumber() && v.kind == Kind::Boolean) return Value::integer(v.truthy() ? 1 : 0);
     return convert(v, t, e.args[0]->pos, "CType");
   }
-  std::vector<Arg> args = evalArgs(e.args);
+  ArgList pooled(*this, e.args);
+  std::vector<Arg> &args = pooled.list;
   if (left.kind == ExprKind::Name) return evalName(left, &args);
   if (left.kind == ExprKind::Member) return evalMember(left, &args);
   return index(eval(left), args, e.pos);
 }
 
 Value Interpreter::evalNew(const Expr &e) {
-  std::vector<Arg> args = evalArgs(e.args);
+  ArgList pooled(*this, e.args);
+  std::vector<Arg> &args = pooled.list;
   Type t = typeOf(e.type, e.pos);
   if (t.base != Base::Object || t.className.empty())
     throw SyntaxError(e.pos, "New makes objects of classes, not " + t.name());
@@ -175,8 +203,10 @@ Value Interpreter::evalName(const Expr &e, std::vector<Arg> *args) {
     return index(v->value, *args, e.pos);
   }
   bool found = false;
-  Value r = selfMember(name, args, e.pos, found);
-  if (found) return r;
+  if (frame().owner) {
+    Value r = selfMember(name, args, e.pos, found);
+    if (found) return r;
+  }
   // What the name is when it is neither a variable nor Self's member does not change while the
   // script runs: the site keeps the routine or the global functions it found.
   if (const MemberCache *m = e.members.get()) {
@@ -190,7 +220,7 @@ Value Interpreter::evalName(const Expr &e, std::vector<Arg> *args) {
   }
   Value out;
   if (builtin(lowerCase(name), orNone(args, none), e.pos, out)) return out;
-  r = globalMember(name, args, e.pos, found, &e);
+  Value r = globalMember(name, args, e.pos, found, &e);
   if (found) return r;
   if (catalog_.findClass(name) || catalog_.findModule(name))
     throw SyntaxError(e.pos, name + " is a class or module, not a value");
@@ -307,8 +337,13 @@ const ClassEntry *Interpreter::runtimeClass(const Value &v) const {
   ObjectRef &o = *v.obj;
   if (!o.entry || o.entryCatalog != &catalog_) {
     // Most objects are of the very class they are declared as.
-    o.entry = v.declared && v.declared->name == o.className ? v.declared
-                                                            : catalog_.findClass(o.className);
+    const ClassEntry *d = v.declared;
+    if (d && (d->hostName == &o.className || d->name == o.className)) {
+      d->hostName = &o.className;
+      o.entry = d;
+    } else {
+      o.entry = catalog_.findClass(o.className);
+    }
     o.entryCatalog = &catalog_;
   }
   return o.entry;
@@ -339,8 +374,8 @@ Value Interpreter::objectMemberOf(const Value &target, const std::string &name,
   }
   if (m.method) return callRoutine(*m.method, target, m.owner, orNone(args, none), pos);
   if (m.property) {
-    Value v = readProperty(*m.property, &target, pos);
-    return args ? index(v, *args, pos) : Value(std::move(v));
+    if (!args) return readProperty(*m.property, &target, pos);
+    return index(readProperty(*m.property, &target, pos), *args, pos);
   }
   if (!m.candidates.empty())
     return callMembers(m.candidates, &target, orNone(args, none), pos, cls->name, name);
@@ -474,6 +509,15 @@ void Interpreter::assign(const Expr &target, Value v) {
   switch (target.kind) {
     case ExprKind::Name: {
       if (Variable *var = variable(target)) {
+        // An object of the variable's class (or a subclass) is what convert would give, known
+        // as the variable's type from now on, without making another value.
+        const Type &t = var->type;
+        if (v.kind == Kind::Object && t.base == Base::Object && !t.array && !t.className.empty() &&
+            isA(v, t)) {
+          v.declared = classOf(t);
+          var->value = std::move(v);
+          return;
+        }
         var->value = convert(v, var->type, pos, target.text);
         return;
       }

@@ -2,9 +2,12 @@
 #include "script/value.h"
 
 #include <cinttypes>
+#include <cstddef>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+
+#include "sanitized.h"
 
 namespace qh::script {
 namespace {
@@ -25,9 +28,7 @@ std::vector<std::string> &overReleasedObjects() {
   return list;
 }
 
-ObjectRef::ObjectRef(xhost::Object o) : handle(std::move(o)) {
-  className = handle.className();
-}
+ObjectRef::ObjectRef(xhost::Object o) : handle(std::move(o)), className(handle.classNameRef()) {}
 
 ObjectRef::~ObjectRef() {
   REALobject o = handle.get();
@@ -49,11 +50,73 @@ Value Value::borrowObject(REALobject o) {
   return object(xhost::Object::borrow(o));
 }
 
+namespace {
+
+// A script makes and drops an ObjectRef with nearly every object it touches: their blocks are
+// kept for the next ones made on the same thread, a few of them, rather than given back to the
+// allocator each time. The sanitizer build gives every block back, so that a late use of one is
+// caught.
+template <class T>
+struct RecycledAllocator {
+  using value_type = T;
+  RecycledAllocator() = default;
+  template <class U>
+  explicit RecycledAllocator(const RecycledAllocator<U> &) {}
+
+  T *allocate(size_t n) {
+#ifndef QUILL_HOST_SANITIZED
+    Cache &c = cache();
+    if (n == 1 && c.first) {
+      Block *b = c.first;
+      c.first = b->next;
+      --c.count;
+      return reinterpret_cast<T *>(b);
+    }
+#endif
+    return std::allocator<T>().allocate(n);
+  }
+  void deallocate(T *p, size_t n) {
+#ifndef QUILL_HOST_SANITIZED
+    Cache &c = cache();
+    if (n == 1 && c.count < kKept) {
+      Block *b = reinterpret_cast<Block *>(p);
+      b->next = c.first;
+      c.first = b;
+      ++c.count;
+      return;
+    }
+#endif
+    std::allocator<T>().deallocate(p, n);
+  }
+  template <class U>
+  bool operator==(const RecycledAllocator<U> &) const {
+    return true;
+  }
+
+ private:
+  static_assert(sizeof(T) >= sizeof(void *) && alignof(T) <= alignof(std::max_align_t));
+  static constexpr size_t kKept = 64;
+  struct Block {
+    Block *next;
+  };
+  // The blocks themselves are not given back when the thread ends: at most kKept of them.
+  struct Cache {
+    Block *first = nullptr;
+    size_t count = 0;
+  };
+  static Cache &cache() {
+    static thread_local Cache c;
+    return c;
+  }
+};
+
+}  // namespace
+
 Value Value::object(xhost::Object o) {
   Value r;
   if (!o) return r;
   r.kind = Kind::Object;
-  r.obj = std::make_shared<ObjectRef>(std::move(o));
+  r.obj = std::allocate_shared<ObjectRef>(RecycledAllocator<ObjectRef>(), std::move(o));
   return r;
 }
 

@@ -28,7 +28,9 @@ struct ObjectRef {
   ObjectRef(const ObjectRef &) = delete;
   ObjectRef &operator=(const ObjectRef &) = delete;
   xhost::Object handle;
-  std::string className;  // kept so that a fault report can name a dead object's class
+  // The host's own name of the class: it outlives the object, so that a fault report can name a
+  // dead object's class.
+  const std::string &className;
   // The catalog's entry for className, found once (Interpreter::runtimeClass).
   const ClassEntry *entry = nullptr;
   const void *entryCatalog = nullptr;

@@ -167,6 +167,7 @@ class CallScope {
   struct Frame {
     REALobject pending = nullptr;
     bool unwinds = false;
+    Frame *outer = nullptr;  // the enclosing call's frame on this thread
   };
 
  private:

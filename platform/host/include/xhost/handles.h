@@ -63,19 +63,37 @@ class Object {
   Object() = default;
   static Object adopt(REALobject o);   // takes over a reference the caller owns (nil is fine)
   static Object borrow(REALobject o);  // takes a new reference (REALLockObject)
-  Object(const Object &other);
-  Object(Object &&other) noexcept;
+  // A nil handle costs nothing to copy, move or drop: only a held reference reaches the host.
+  Object(const Object &other) : object_(other.object_ ? share(other.object_) : nullptr) {}
+  Object(Object &&other) noexcept : object_(other.object_) { other.object_ = nullptr; }
   Object &operator=(const Object &other);
-  Object &operator=(Object &&other) noexcept;
-  ~Object();
+  Object &operator=(Object &&other) noexcept {
+    if (this != &other) {
+      reset();
+      object_ = other.object_;
+      other.object_ = nullptr;
+    }
+    return *this;
+  }
+  ~Object() { reset(); }
 
   REALobject get() const { return object_; }
   explicit operator bool() const { return object_ != nullptr; }
-  REALobject release();  // hands the reference to the caller; the handle becomes nil
-  void reset();          // drops the reference now
+  REALobject release() {  // hands the reference to the caller; the handle becomes nil
+    REALobject o = object_;
+    if (o) noteHandle(o, -1);
+    object_ = nullptr;
+    return o;
+  }
+  void reset() {  // drops the reference now
+    if (object_) drop();
+  }
 
   std::string className() const;  // "" for nil
-  int64_t refCount() const;       // the header's count; 0 for nil
+  // The name of the live object's class as the host keeps it, for the life of the process (also
+  // once the object has died); not for nil.
+  const std::string &classNameRef() const;
+  int64_t refCount() const;  // the header's count; 0 for nil
 
   // Members by declaration ("Width() as Double", "Constructor(x as Double, y as Double)");
   // defined in xhost/calls.h.
@@ -91,6 +109,9 @@ class Object {
 
  private:
   explicit Object(REALobject o) : object_(o) {}
+  static void noteHandle(REALobject o, int64_t delta);  // the host's count of handle references
+  static REALobject share(REALobject o);                // a new reference, counted as a handle's
+  void drop();
   REALobject object_ = nullptr;
 };
 
@@ -101,16 +122,31 @@ class String {
   explicit String(std::string_view bytes, uint32_t encoding = kEncodingUTF8);
   static String adopt(REALstring s);   // takes over a reference the caller owns (nil is fine)
   static String borrow(REALstring s);  // takes a new reference (REALLockString)
-  String(const String &other);
-  String(String &&other) noexcept;
+  // As Object: nil costs nothing.
+  String(const String &other) : string_(other.string_ ? share(other.string_) : nullptr) {}
+  String(String &&other) noexcept : string_(other.string_) { other.string_ = nullptr; }
   String &operator=(const String &other);
-  String &operator=(String &&other) noexcept;
-  ~String();
+  String &operator=(String &&other) noexcept {
+    if (this != &other) {
+      reset();
+      string_ = other.string_;
+      other.string_ = nullptr;
+    }
+    return *this;
+  }
+  ~String() { reset(); }
 
   REALstring get() const { return string_; }
   explicit operator bool() const { return string_ != nullptr; }
-  REALstring release();
-  void reset();
+  REALstring release() {
+    REALstring str = string_;
+    if (str) noteHandle(str, -1);
+    string_ = nullptr;
+    return str;
+  }
+  void reset() {
+    if (string_) drop();
+  }
 
   std::string bytes() const;  // "" for nil
   uint32_t encoding() const;  // kEncodingRawBytes for nil
@@ -126,6 +162,9 @@ class String {
 
  private:
   explicit String(REALstring s) : string_(s) {}
+  static void noteHandle(REALstring s, int64_t delta);
+  static REALstring share(REALstring s);
+  void drop();
   REALstring string_ = nullptr;
 };
 
