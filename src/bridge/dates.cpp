@@ -7,16 +7,13 @@
 #include "plugin/diagnostics.h"
 #include "plugin/host_api.h"
 #include "plugin/seam.h"
+#include "plugin/selectors.h"
 
 namespace {
 
 // The units NSDateRB asks for: era, year, month, day, hour, minute, second, nanosecond and the
 // time zone.
 constexpr NSUInteger kDateUnits = 0x2080FE;
-
-SEL Sel(const char *name) {
-  return sel_registerName(name);
-}
 
 id NSStr(CFStringRef constant) {
   return reinterpret_cast<id>(const_cast<__CFString *>(constant));

@@ -12,12 +12,9 @@
 #include "cocoa/geometry.h"
 #include "plugin/diagnostics.h"
 #include "plugin/seam.h"
+#include "plugin/selectors.h"
 
 namespace {
-
-SEL Sel(const char *name) {
-  return sel_registerName(name);
-}
 
 // The start of the instance data: a wrapper's handle, or a value object's record.
 const unsigned char *DataOf(REALobject object) {

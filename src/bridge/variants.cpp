@@ -13,14 +13,11 @@
 #include "plugin/diagnostics.h"
 #include "plugin/host_api.h"
 #include "plugin/seam.h"
+#include "plugin/selectors.h"
 
 namespace {
 
 constexpr const char kVarTypeDeclaration[] = "VarType(value As Variant) As Integer";
-
-SEL Sel(const char *name) {
-  return sel_registerName(name);
-}
 
 id Autoreleased(id object) {
   static SEL autorelease = Sel("autorelease");

@@ -9,6 +9,7 @@
 #include "plugin/host_api.h"
 #include "plugin/seam.h"
 #include "registry/services.h"
+#include "plugin/selectors.h"
 
 namespace {
 
@@ -17,10 +18,6 @@ constexpr const char *kClassName = "ZVKREALobjectWrapper";
 // Set only in the part that made the class: only its methods ever run.
 Class gWrapperClass = nullptr;
 ptrdiff_t gTargetOffset = 0;
-
-SEL Sel(const char *name) {
-  return sel_registerName(name);
-}
 
 REALobject &TargetOf(id self) {
   return *reinterpret_cast<REALobject *>(reinterpret_cast<unsigned char *>(self) + gTargetOffset);

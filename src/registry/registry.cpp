@@ -6,16 +6,13 @@
 #include "plugin/host_api.h"
 #include "plugin/seam.h"
 #include "registry/services.h"
+#include "plugin/selectors.h"
 
 CFMutableDictionaryRef instances = nullptr;
 bool CocoaInited = false;
 bool ExceptionsInitialized = false;
 
 namespace {
-
-SEL Sel(const char *name) {
-  return sel_registerName(name);
-}
 
 Class NSExceptionClass() {
   return objc_getClass("NSException");

@@ -16,12 +16,9 @@
 #include "plugin/host_api.h"
 #include "registry/factories.h"
 #include "registry/registry.h"
+#include "plugin/selectors.h"
 
 namespace {
-
-SEL Sel(const char *name) {
-  return sel_registerName(name);
-}
 
 void NSErrorConstructor(REALobject) {
   if (DebuggingEnabled) LogMessageX("%s%s", kDebugPrefix, "NSErrorConstructor");

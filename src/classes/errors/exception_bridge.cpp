@@ -10,12 +10,9 @@
 #include "plugin/diagnostics.h"
 #include "plugin/host_api.h"
 #include "registry/services.h"
+#include "plugin/selectors.h"
 
 namespace {
-
-SEL Sel(const char *name) {
-  return sel_registerName(name);
-}
 
 id NSStr(CFStringRef constant) {
   return reinterpret_cast<id>(const_cast<__CFString *>(constant));

@@ -18,14 +18,11 @@
 #include "plugin/diagnostics.h"
 #include "plugin/host_api.h"
 #include "registry/registry.h"
+#include "plugin/selectors.h"
 
 namespace {
 
 constexpr RBInteger kStringArrayType = 3;  // REALCreateArray's element type of string arrays
-
-SEL Sel(const char *name) {
-  return sel_registerName(name);
-}
 
 id HandleOf(REALobject self) {
   id *handle = NSExceptionHandleOf(self);

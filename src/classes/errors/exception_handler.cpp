@@ -24,6 +24,7 @@
 #include "plugin/host_api.h"
 #include "registry/registry.h"
 #include "registry/services.h"
+#include "plugin/selectors.h"
 
 namespace {
 
@@ -38,10 +39,6 @@ REALobject globalExceptionHandlerInstance = nullptr;
 bool Inited = false;
 
 constexpr size_t kAlertStackLines = 10;
-
-SEL Sel(const char *name) {
-  return sel_registerName(name);
-}
 
 id NSStr(CFStringRef constant) {
   return reinterpret_cast<id>(const_cast<__CFString *>(constant));

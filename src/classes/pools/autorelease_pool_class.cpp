@@ -15,12 +15,9 @@
 #include "classes/pools/pool_classes.h"
 #include "plugin/diagnostics.h"
 #include "registry/registry.h"
+#include "plugin/selectors.h"
 
 namespace {
-
-SEL Sel(const char *name) {
-  return sel_registerName(name);
-}
 
 // The objects of this thread whose pool is open, outermost first.
 thread_local std::vector<REALobject> t_openPools;

@@ -28,14 +28,11 @@
 #include "plugin/host_api.h"
 #include "registry/factories.h"
 #include "registry/registry.h"
+#include "plugin/selectors.h"
 
 namespace {
 
 constexpr uint32_t kASCIIEncoding = 0x0600;
-
-SEL Sel(const char *name) {
-  return sel_registerName(name);
-}
 
 // A key argument: nil stays nil; otherwise an autoreleased Cocoa string.
 id KeyOf(REALstring key) {
