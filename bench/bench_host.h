@@ -5,6 +5,7 @@
 #ifndef QUILL_BENCH_BENCH_HOST_H
 #define QUILL_BENCH_BENCH_HOST_H
 
+#include <cstdlib>
 #include <cstring>
 
 #include "cf_switch.h"
@@ -43,6 +44,11 @@ inline void Start() {
   xhost::Config config;
   config.hostVersion = 2019.0;
   config.recordDeathStacks = false;
+  // The host's quarantine of dead objects and strings is the tests' check, as the run time's
+  // zombies are: a program on the real host has none, so scripts/bench runs the rows measured as
+  // a program runs with XHOST_QUARANTINE=0.
+  if (const char *kept = std::getenv("XHOST_QUARANTINE"))
+    config.quarantine = std::strtoull(kept, nullptr, 10);
   xhost::Host::start(config).loadStatic("quill_core", &detail::PluginMain);
 }
 
