@@ -9,10 +9,10 @@
 // Config::quarantine dead strings of the thread that released it, so a late lock or release is
 // reported; older ones are freed.
 //
-// Making and releasing a string takes no lock and touches no counter another thread writes: each
-// thread counts the strings it makes and ends, takes its serial numbers in runs, and keeps its
-// own dead strings. Only the accounting, which sums the threads' counts, and the rare paths (a
-// thread's end, a string that dies under a handle) take the shared lock.
+// Making and releasing a string takes no lock: the strings are counted in split counters as the
+// objects are, serial numbers come in runs per thread (newSerial), and each thread keeps its own
+// dead strings. Only the rare paths (a thread's end, a string that dies under a handle, a handle
+// taken or dropped) take the shared lock.
 #include <pthread.h>
 
 #include <cstdlib>
@@ -29,9 +29,6 @@ constexpr uint64_t kDeadMark = 0x44414544534e4858ULL;    // "XHNSDEAD"
 
 // Bytes up to this many share the record's block; a dead string keeps no more than this.
 constexpr size_t kInlineBytes = 128;
-
-// Serial numbers a thread takes from the shared counter at a time.
-constexpr uint64_t kSerialRun = 1024;
 
 char *inlineBytes(StrRec *r) {
   return reinterpret_cast<char *>(r) + sizeof(StrRec);
@@ -59,15 +56,13 @@ struct DeadRing {
   }
 };
 
-struct ThreadStrings;
+// The strings made and those alive, counted as the objects are.
+SplitCounter stringsMade, stringsLive;
 
-// What the threads share, under its lock: the running threads, the counts of those that ended,
-// their dead strings, the strings that died under a handle, and the strings handles hold.
+// What the threads share, under its lock: the dead strings of threads that ended, the strings
+// that died under a handle, and the strings handles hold.
 struct SharedStrings {
   std::mutex lock;
-  std::vector<ThreadStrings *> threads;
-  int64_t made = 0;
-  int64_t live = 0;
   DeadRing orphans;                      // dead strings of threads that ended
   std::vector<StrRec *> forGood;         // died while a handle held them: never freed
   std::unordered_set<StrRec *> handled;  // held by at least one xhost::String
@@ -77,50 +72,27 @@ SharedStrings &shared() {
   return *s;
 }
 
-// One thread's part. The counts have one writer, the thread itself, and are read by the
-// accounting: plain loads and stores, no read-modify-write.
+// One thread's part: the newest strings it released.
 struct ThreadStrings {
-  std::atomic<int64_t> made{0};
-  std::atomic<int64_t> live{0};  // made here, less ended here (a string may end on another)
-  uint64_t nextSerial = 0;
-  uint64_t endSerial = 0;
   DeadRing dead;
 
-  ThreadStrings() {
-    std::lock_guard guard(shared().lock);
-    shared().threads.push_back(this);
-  }
   ~ThreadStrings() {
     SharedStrings &sh = shared();
     State *s = stateIfStarted();
     const size_t capacity = s ? s->config.quarantine : 0;
     std::lock_guard guard(sh.lock);
-    sh.made += made.load(std::memory_order_relaxed);
-    sh.live += live.load(std::memory_order_relaxed);
-    std::erase(sh.threads, this);
     // Oldest first, so that the shared ring keeps the newest.
     for (size_t i = 0; i < dead.slots.size(); ++i) {
       StrRec *r = dead.slots[(dead.next + i) % dead.slots.size()];
       if (StrRec *evicted = sh.orphans.keep(r, capacity)) freeDead(evicted);
     }
   }
-
-  static void bump(std::atomic<int64_t> &count, int64_t by) {
-    count.store(count.load(std::memory_order_relaxed) + by, std::memory_order_relaxed);
-  }
-  uint64_t serial(State &s) {
-    if (nextSerial == endSerial) {
-      nextSerial = s.nextSerial.fetch_add(kSerialRun, std::memory_order_relaxed);
-      endSerial = nextSerial + kSerialRun;
-    }
-    return nextSerial++;
-  }
 };
-// Each thread's part is made on its first string and ended with the thread through a key of its
-// own: a thread_local object with a destructor would have the C library allocate (with calloc,
-// which tests make fail on purpose) at a first use that may come at any time.
-// Read on every string's birth and death; initial-exec spares each read a call to the TLS
-// resolver (the library is loaded with the program).
+// Each thread's part is made at the first string it buries, and ended with the thread
+// through a key of its own: a thread_local object with a destructor would have the C library
+// allocate (with calloc, which tests make fail on purpose) at a first use that may come at any
+// time. Read on every string's death; initial-exec spares each read a call to the TLS resolver (the
+// library is loaded with the program).
 __attribute__((tls_model("initial-exec"))) thread_local ThreadStrings *tPart = nullptr;
 
 pthread_key_t threadKey() {
@@ -171,14 +143,13 @@ void bury(State &s, StrRec &r) {
     if (!stack.empty()) r.deathStack = new std::vector<void *>(std::move(stack));
   }
   r.magic = kDeadMark;
-  ThreadStrings &t = mine();
-  ThreadStrings::bump(t.live, -1);
+  stringsLive.add(-1);
   if (r.handleRefs.load(std::memory_order_relaxed) > 0) {
     std::lock_guard guard(shared().lock);
     shared().forGood.push_back(&r);
     return;
   }
-  if (StrRec *evicted = t.dead.keep(&r, s.config.quarantine)) freeDead(evicted);
+  if (StrRec *evicted = mine().dead.keep(&r, s.config.quarantine)) freeDead(evicted);
 }
 
 __attribute__((noinline)) void lastRelease(StrRec &r) {
@@ -204,23 +175,14 @@ inline void unlockIn(REALstring str) {
     lastRelease(r);
 }
 
-// A count summed over the threads: what those that ended counted, and every running one's.
-int64_t summed(int64_t SharedStrings::*ended, std::atomic<int64_t> ThreadStrings::*running) {
-  SharedStrings &sh = shared();
-  std::lock_guard guard(sh.lock);
-  int64_t n = sh.*ended;
-  for (ThreadStrings *t : sh.threads) n += (t->*running).load(std::memory_order_relaxed);
-  return n;
-}
-
 }  // namespace
 
 int64_t liveStringCount() {
-  return summed(&SharedStrings::live, &ThreadStrings::live);
+  return stringsLive.load();
 }
 
 int64_t stringsMadeCount() {
-  return summed(&SharedStrings::made, &ThreadStrings::made);
+  return stringsMade.load();
 }
 
 void noteStringHandle(REALstring str, int64_t delta) {
@@ -262,11 +224,10 @@ REALstring buildString(const void *data, size_t length, uint32_t encoding) {
   bytes[length] = '\0';
   r->bytes = std::string_view(bytes, length);
   r->encoding = encoding;
-  ThreadStrings &t = mine();
-  r->serial = t.serial(s);
+  r->serial = newSerial(s);
   r->magic = kStringMark;
-  ThreadStrings::bump(t.live, 1);
-  ThreadStrings::bump(t.made, 1);
+  stringsLive.add(1);
+  stringsMade.add(1);
   return asString(r);
 }
 
