@@ -41,6 +41,13 @@ using xhost::lowerCase;
 [[noreturn]] void fatalDead(const std::vector<void *> &deathStack, const char *format, ...)
     __attribute__((format(printf, 2, 3)));
 std::vector<void *> currentStack();  // empty unless Config::recordDeathStacks
+// The stack of a last release for a dead record to keep, when stacks are recorded and one was
+// found; null otherwise.
+inline std::vector<void *> *recordedDeathStack(bool record) {
+  if (!record) return nullptr;
+  std::vector<void *> stack = currentStack();
+  return stack.empty() ? nullptr : new std::vector<void *>(std::move(stack));
+}
 
 // ---------------------------------------------------------------------------------------------
 // Counts that every thread changes at once, on every object and string made and dropped: each of
@@ -389,28 +396,6 @@ struct Registry {
   LiveSet<ObjRec> objects;
   Quarantine deadObjects;
 };
-
-// A dead object's or string's record out of its live set and into its quarantine, with the stack
-// of this last release when they are recorded. Answers the block the quarantine let go of,
-// already passed to forget (so that no one reads it as a zombie any more) and with its own stack
-// dropped, for the caller to free; or null.
-template <class R, class Forget>
-void *retire(LiveSet<R> &live, Quarantine &dead, R &r, bool recordStack, size_t capacity,
-             Forget forget) {
-  if (recordStack) {
-    std::vector<void *> stack = currentStack();
-    if (!stack.empty()) r.deathStack = new std::vector<void *>(std::move(stack));
-  }
-  live.remove(r);
-  void *evicted = dead.keep(&r, r.handleRefs.load() > 0, capacity);
-  if (evicted) {
-    R *gone = static_cast<R *>(evicted);
-    delete gone->deathStack;
-    gone->deathStack = nullptr;
-    forget(evicted);
-  }
-  return evicted;
-}
 
 // ---------------------------------------------------------------------------------------------
 // The process's host.

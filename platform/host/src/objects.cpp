@@ -62,12 +62,15 @@ constexpr size_t kMaxChain = 64;
 // Takes the dead object out of the live list and into the quarantine; frees the block the
 // quarantine lets go of.
 void bury(State &s, ObjRec &r) {
+  if (std::vector<void *> *stack = recordedDeathStack(s.config.recordDeathStacks))
+    r.deathStack = stack;
+  s.registry.objects.remove(r);
+  auto *evicted = static_cast<ObjRec *>(
+      s.registry.deadObjects.keep(&r, r.handleRefs.load() > 0, s.config.quarantine));
+  if (!evicted) return;
+  delete evicted->deathStack;
   // A stale pointer to the freed block no longer reads as a zombie.
-  void *evicted =
-      retire(s.registry.objects, s.registry.deadObjects, r, s.config.recordDeathStacks,
-             s.config.quarantine, [](void *block) {
-               std::memset(static_cast<char *>(block) + sizeof(ObjRec), 0, kREALobjectDataOffset);
-             });
+  std::memset(reinterpret_cast<char *>(evicted) + sizeof(ObjRec), 0, kREALobjectDataOffset);
   ::operator delete(evicted);
 }
 

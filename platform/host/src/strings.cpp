@@ -138,10 +138,8 @@ ThreadStrings &mine() {
 void bury(State &s, StrRec &r) {
   if (r.bytes.data() != inlineBytes(&r)) std::free(const_cast<char *>(r.bytes.data()));
   r.bytes = {};
-  if (s.config.recordDeathStacks) {
-    std::vector<void *> stack = currentStack();
-    if (!stack.empty()) r.deathStack = new std::vector<void *>(std::move(stack));
-  }
+  if (std::vector<void *> *stack = recordedDeathStack(s.config.recordDeathStacks))
+    r.deathStack = stack;
   r.magic = kDeadMark;
   stringsLive.add(-1);
   if (r.handleRefs.load(std::memory_order_relaxed) > 0) {
