@@ -88,24 +88,20 @@ void CocoaInit() {
 
 namespace {
 
-// FindInstance with its traces, apart so that the look-up without them stays short.
-[[gnu::noinline]] REALobject FindInstanceTraced(id object) {
-  REALobject wrapper =
-      static_cast<REALobject>(const_cast<void *>(CFDictionaryGetValue(instances, object)));
+// FindInstance's traces, out of its line so that the look-up itself stays short.
+[[gnu::noinline]] void TraceFindInstance(id object, REALobject wrapper) {
   LogMessageX("%s%s %p, %p", kDebugPrefix, "FindInstance", object, wrapper);
-  if (!wrapper) return nullptr;
-  LogMessageX("%s%s", kDebugPrefix, "found instance");
-  host::REALLockObject(wrapper);  // the caller's own reference
-  return wrapper;
+  if (wrapper) LogMessageX("%s%s", kDebugPrefix, "found instance");
 }
 
 }  // namespace
 
 REALobject FindInstance(id object) {
   if (!instances) return nullptr;
-  if (DebuggingEnabled) return FindInstanceTraced(object);
   REALobject wrapper =
       static_cast<REALobject>(const_cast<void *>(CFDictionaryGetValue(instances, object)));
+  if (DebuggingEnabled) [[unlikely]]
+    TraceFindInstance(object, wrapper);
   if (!wrapper) return nullptr;
   host::REALLockObject(wrapper);  // the caller's own reference
   return wrapper;
