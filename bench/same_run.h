@@ -33,16 +33,24 @@ inline double SubjectNanos(Clock::time_point start, benchmark::IterationCount it
   return nanos;
 }
 
+// Runs step(i) for i from 0 to steps - 1 as the part named (for callgrind) and answers the
+// nanoseconds per step.
+template <class Step>
+double PassNanos(benchmark::IterationCount steps, const char *part, Step &step) {
+  CALLGRIND_ZERO_STATS;
+  const auto start = Clock::now();
+  for (benchmark::IterationCount i = 0; i < steps; ++i) step(i);
+  const double nanos = std::chrono::duration<double, std::nano>(Clock::now() - start).count() /
+                       static_cast<double>(steps);
+  CALLGRIND_DUMP_STATS_AT(part);
+  return nanos;
+}
+
 // Runs body iterations times as the baseline and answers the nanoseconds per run.
 template <class Body>
 double BaselineNanos(benchmark::IterationCount iterations, Body &&body) {
-  CALLGRIND_ZERO_STATS;
-  const auto start = Clock::now();
-  for (benchmark::IterationCount i = 0; i < iterations; ++i) body();
-  const double nanos = std::chrono::duration<double, std::nano>(Clock::now() - start).count() /
-                       static_cast<double>(iterations);
-  CALLGRIND_DUMP_STATS_AT("baseline");
-  return nanos;
+  auto step = [&](benchmark::IterationCount) { body(); };
+  return PassNanos(iterations, "baseline", step);
 }
 
 // The counters every ratio benchmark reports: both times and their ratio under ratioName.
@@ -62,17 +70,6 @@ struct Passes {
   double baselineNanos;  // median over the passes
   double ratio;          // median of subject over baseline, pair by pair
 };
-
-template <class Step>
-double PassNanos(benchmark::IterationCount steps, const char *part, Step &step) {
-  CALLGRIND_ZERO_STATS;
-  const auto start = Clock::now();
-  for (benchmark::IterationCount i = 0; i < steps; ++i) step(i);
-  const double nanos = std::chrono::duration<double, std::nano>(Clock::now() - start).count() /
-                       static_cast<double>(steps);
-  CALLGRIND_DUMP_STATS_AT(part);
-  return nanos;
-}
 
 inline double Median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
@@ -104,9 +101,8 @@ Passes Alternate(benchmark::IterationCount steps, int pairs, Subject &&subject,
 
 // The counters of Report, from alternating passes.
 inline void Report(benchmark::State &state, const char *ratioName, const Passes &passes) {
-  state.counters["subject_ns"] = passes.subjectNanos;
-  state.counters["baseline_ns"] = passes.baselineNanos;
-  state.counters[ratioName] = passes.ratio;
+  Report(state, ratioName, passes.subjectNanos, passes.baselineNanos);
+  state.counters[ratioName] = passes.ratio;  // the pairs' median, not the medians' ratio
 }
 
 }  // namespace same_run
